@@ -1,0 +1,45 @@
+// Allocation with a fault-injection countdown and a live-block count (see memory.h).
+#include "base/memory.h"
+
+#include <atomic>
+#include <cstdlib>
+
+namespace quillet {
+
+namespace {
+// Process-wide allocation bookkeeping.  Atomic because the display code may
+// allocate from its worker threads.
+std::atomic<long> failureCountdown{-1};
+std::atomic<long> liveAllocations{0};
+
+bool InjectedFailure() {
+  long left = failureCountdown.load(std::memory_order_relaxed);
+  while (left >= 0) {
+    if (left == 0) return true;
+    if (failureCountdown.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) return false;
+  }
+  return false;
+}
+}  // namespace
+
+void* AllocateArray(std::size_t count, std::size_t size) {
+  if (size != 0 && count > static_cast<std::size_t>(-1) / size) return nullptr;
+  if (InjectedFailure()) return nullptr;
+  void* block = std::calloc(count == 0 || size == 0 ? 1 : count, size == 0 ? 1 : size);
+  if (block) liveAllocations.fetch_add(1, std::memory_order_relaxed);
+  return block;
+}
+
+void* AllocateMemory(std::size_t size) { return AllocateArray(size, 1); }
+
+void FreeMemory(void* block) {
+  if (!block) return;
+  liveAllocations.fetch_sub(1, std::memory_order_relaxed);
+  std::free(block);
+}
+
+void SetAllocationFailureCountdown(long successes) { failureCountdown.store(successes, std::memory_order_relaxed); }
+
+long CountLiveAllocations() { return liveAllocations.load(std::memory_order_relaxed); }
+
+}  // namespace quillet
