@@ -1,0 +1,34 @@
+// The string table's texts.  Numbers are the program's message identifiers; "%s"
+// stands for a file title and is filled in by the caller, never by a user.
+#include "resources/string_table.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace quillet {
+
+namespace {
+struct StringEntry {
+  int id;
+  const char* text;
+};
+
+// Sorted by id.
+constexpr StringEntry kStrings[] = {
+    {STR_NO_MEMORY,
+     "Quillet can't allocate memory!  If you have other applications running, try quitting them."},
+    {STR_CANT_OPEN_FILE,
+     "Quillet can't open the file \"%s\"!  It may be missing or in use by another program."},
+    {STR_CANT_READ_FILE,
+     "Quillet can't read the file \"%s\"!  It may be corrupted or have an obsolete format."},
+    {STR_CANT_WRITE_FILE, "Quillet can't write the file \"%s\"!  The disk may be full."},
+};
+}  // namespace
+
+const char* FindStringResource(int id) {
+  auto found = std::lower_bound(std::begin(kStrings), std::end(kStrings), id,
+                                [](const StringEntry& entry, int key) { return entry.id < key; });
+  return found != std::end(kStrings) && found->id == id ? found->text : nullptr;
+}
+
+}  // namespace quillet
