@@ -1,0 +1,301 @@
+// The dialog templates' rows.  Items are listed in tab order (the order the
+// keyboard focus moves through them); positions are dialog units.
+#include "resources/dialog_templates.h"
+
+#include <cstring>
+#include <iterator>
+
+namespace quillet {
+
+namespace {
+
+constexpr const char* kSansSerif = "MS Sans Serif";
+
+#define ITEMS_OF(rows) rows, static_cast<int>(std::size(rows))
+
+// The one-line text prompt.
+constexpr DialogItemTemplate kAskBoxItems[] = {
+    {3, DIK_STATIC_TEXT, DIF_NONE, "Prompt:", 8, 6, 200, 10},
+    {4, DIK_EDIT, DIF_NONE, "", 8, 19, 200, 12},
+    {1, DIK_DEFAULT_PUSH_BUTTON, DIF_NONE, "&OK", 8, 38, 40, 14},
+    {2, DIK_PUSH_BUTTON, DIF_NONE, "&Cancel", 56, 38, 40, 14},
+};
+
+// The box shown while a print job spools.
+constexpr DialogItemTemplate kPrintBoxItems[] = {
+    {3, DIK_STATIC_TEXT, DIF_NONE, "Now printing...", 10, 8, 100, 8},
+    {2, DIK_DEFAULT_PUSH_BUTTON, DIF_NONE, "Cancel", 40, 24, 40, 14},
+};
+
+// Camera Control: a tab control and the placeholder the pages live in.
+constexpr DialogItemTemplate kCameraControlItems[] = {
+    {1, DIK_TAB_CONTROL, DIF_NONE, "", 4, 4, 256, 144},
+    {2, DIK_STATIC_TEXT, DIF_NONE, "", 8, 20, 240, 120},
+};
+
+constexpr DialogItemTemplate kCameraSetupItems[] = {
+    {4, DIK_STATIC_TEXT, DIF_NONE, "Camera Type:", 8, 10, 50, 8},
+    {5, DIK_DROP_DOWN_LIST, DIF_NONE, "", 64, 8, 120, 121},
+    {6, DIK_STATIC_TEXT, DIF_NONE, "Filter Type:", 7, 27, 50, 8},
+    {7, DIK_DROP_DOWN_LIST, DIF_NONE, "", 64, 25, 120, 121},
+    {8, DIK_STATIC_TEXT, DIF_NONE, "Camera Port:", 8, 45, 50, 8},
+    {9, DIK_DROP_DOWN_LIST, DIF_NONE, "", 64, 43, 60, 124},
+    {3, DIK_DEFAULT_PUSH_BUTTON, DIF_NONE, "&Connect", 134, 43, 50, 14},
+};
+
+constexpr DialogItemTemplate kCameraTemperatureItems[] = {
+    {4, DIK_STATIC_TEXT, DIF_NONE, "Regulation:", 8, 8, 48, 8},
+    {5, DIK_RADIO_BUTTON, DIF_NONE, "Off", 64, 8, 24, 8},
+    {6, DIK_RADIO_BUTTON, DIF_NONE, "On", 94, 8, 24, 8},
+    {7, DIK_STATIC_TEXT, DIF_NONE, "Power Use (%):", 133, 8, 48, 8},
+    {8, DIK_STATIC_TEXT, DIF_NONE, "100.0", 187, 8, 32, 8},
+    {9, DIK_STATIC_TEXT, DIF_NONE, "Ambient (\xC2\xB0" "C):", 8, 24, 50, 8},
+    {10, DIK_STATIC_TEXT, DIF_NONE, "+00.0", 67, 24, 32, 8},
+    {11, DIK_STATIC_TEXT, DIF_NONE, "Imager (\xC2\xB0" "C):", 134, 24, 40, 8},
+    {12, DIK_STATIC_TEXT, DIF_NONE, "+00.0", 186, 24, 32, 8},
+    {13, DIK_STATIC_TEXT, DIF_NONE, "Setpoint (\xC2\xB0" "C):", 8, 39, 48, 8},
+    {14, DIK_TRACKBAR, DIF_NONE, "", 60, 36, 120, 15},
+    {15, DIK_EDIT, DIF_NONE, "", 184, 37, 40, 13},
+    {3, DIK_DEFAULT_PUSH_BUTTON, DIF_NONE, "Set", 184, 56, 40, 13},
+};
+
+constexpr DialogItemTemplate kCameraExposureItems[] = {
+    {4, DIK_STATIC_TEXT, DIF_NONE, "Mode:", 8, 8, 40, 8},
+    {5, DIK_DROP_DOWN_LIST, DIF_VSCROLL, "", 52, 5, 60, 70},
+    {8, DIK_STATIC_TEXT, DIF_NONE, "Resolution:", 128, 8, 40, 8},
+    {9, DIK_DROP_DOWN_LIST, DIF_VSCROLL, "", 170, 5, 60, 70},
+    {6, DIK_STATIC_TEXT, DIF_NONE, "Dark Frame:", 8, 25, 40, 8},
+    {7, DIK_DROP_DOWN_LIST, DIF_VSCROLL, "", 52, 22, 60, 70},
+    {10, DIK_STATIC_TEXT, DIF_NONE, "Antibloom:", 128, 25, 40, 8},
+    {11, DIK_DROP_DOWN_LIST, DIF_VSCROLL, "", 170, 22, 60, 70},
+    {12, DIK_STATIC_TEXT, DIF_NONE, "Filter:", 7, 42, 40, 8},
+    {13, DIK_DROP_DOWN_LIST, DIF_VSCROLL, "", 52, 39, 60, 70},
+    {14, DIK_CHECK_BOX, DIF_NONE, "&Display image in filter color", 127, 42, 100, 8},
+    {15, DIK_STATIC_TEXT, DIF_NONE, "Length:", 8, 59, 30, 8},
+    {16, DIK_TRACKBAR, DIF_NONE, "", 45, 56, 130, 15},
+    {17, DIK_EDIT, DIF_NONE, "", 179, 57, 50, 12},
+    {18, DIK_STATIC_TEXT, DIF_NONE, "Status:", 8, 76, 30, 8},
+    {19, DIK_STATIC_TEXT, DIF_NONE, "Ready to expose.", 50, 76, 118, 8},
+    {20, DIK_PROGRESS_BAR, DIF_NONE, "", 50, 92, 120, 10},
+    {3, DIK_PUSH_BUTTON, DIF_NONE, "&Start", 179, 90, 50, 14},
+};
+
+// The Display page of the Camera Control window.
+constexpr DialogItemTemplate kDisplayPageItems[] = {
+    {4, DIK_STATIC_TEXT, DIF_NONE, "Scaling:", 8, 8, 44, 8},
+    {5, DIK_RADIO_BUTTON, DIF_NONE, "&Automatic", 56, 8, 56, 8},
+    {6, DIK_RADIO_BUTTON, DIF_NONE, "&Manual", 116, 8, 50, 8},
+    {7, DIK_STATIC_TEXT, DIF_NONE, "Minimum:", 8, 26, 44, 8},
+    {8, DIK_TRACKBAR, DIF_NONE, "", 52, 23, 126, 15},
+    {9, DIK_EDIT, DIF_NONE, "", 182, 24, 50, 12},
+    {10, DIK_STATIC_TEXT, DIF_NONE, "Maximum:", 8, 44, 44, 8},
+    {11, DIK_TRACKBAR, DIF_NONE, "", 52, 41, 126, 15},
+    {12, DIK_EDIT, DIF_NONE, "", 182, 42, 50, 12},
+    {13, DIK_STATIC_TEXT, DIF_NONE, "Color Table:", 8, 63, 44, 8},
+    {14, DIK_DROP_DOWN_LIST, DIF_VSCROLL, "", 56, 61, 122, 100},
+    {15, DIK_CHECK_BOX, DIF_NONE, "&Live redraw", 8, 84, 80, 10},
+    {3, DIK_DEFAULT_PUSH_BUTTON, DIF_NONE, "&Redraw", 182, 90, 50, 14},
+};
+
+// The Analysis page: pixel read-out and selection statistics.
+constexpr DialogItemTemplate kAnalysisPageItems[] = {
+    {3, DIK_STATIC_TEXT, DIF_NONE, "Col:", 8, 8, 36, 8},
+    {4, DIK_STATIC_TEXT, DIF_NONE, "", 46, 8, 50, 8},
+    {5, DIK_STATIC_TEXT, DIF_NONE, "Row:", 104, 8, 24, 8},
+    {6, DIK_STATIC_TEXT, DIF_NONE, "", 130, 8, 50, 8},
+    {7, DIK_STATIC_TEXT, DIF_NONE, "Value:", 8, 22, 36, 8},
+    {8, DIK_STATIC_TEXT, DIF_NONE, "", 46, 22, 186, 8},
+    {9, DIK_STATIC_TEXT, DIF_NONE, "Sum:", 8, 42, 36, 8},
+    {10, DIK_STATIC_TEXT, DIF_NONE, "", 46, 42, 186, 8},
+    {11, DIK_STATIC_TEXT, DIF_NONE, "Minimum:", 8, 56, 36, 8},
+    {12, DIK_STATIC_TEXT, DIF_NONE, "", 46, 56, 186, 8},
+    {13, DIK_STATIC_TEXT, DIF_NONE, "Maximum:", 8, 70, 36, 8},
+    {14, DIK_STATIC_TEXT, DIF_NONE, "", 46, 70, 186, 8},
+    {15, DIK_STATIC_TEXT, DIF_NONE, "Mean:", 8, 84, 36, 8},
+    {16, DIK_STATIC_TEXT, DIF_NONE, "", 46, 84, 186, 8},
+};
+
+constexpr DialogItemTemplate kMultipleExposureItems[] = {
+    {3, DIK_STATIC_TEXT, DIF_NONE, "Number of exposures:", 8, 8, 72, 8},
+    {4, DIK_EDIT, DIF_NONE, "", 89, 7, 40, 12},
+    {5, DIK_RADIO_BUTTON, DIF_NONE, "Combine exposures into one image", 7, 28, 160, 10},
+    {6, DIK_RADIO_BUTTON, DIF_NONE, "Save exposures as separate files named:", 7, 43, 148, 10},
+    {8, DIK_STATIC_TEXT, DIF_NONE, "", 19, 62, 107, 8},
+    {7, DIK_PUSH_BUTTON, DIF_NONE, "&Browse...", 129, 59, 50, 14},
+    {2, DIK_PUSH_BUTTON, DIF_NONE, "&Cancel", 71, 80, 50, 14},
+    {1, DIK_DEFAULT_PUSH_BUTTON, DIF_NONE, "&OK", 129, 80, 50, 14},
+};
+
+// The About box (also the splash): a picture area and an OK button below it.
+constexpr DialogItemTemplate kAboutItems[] = {
+    {2, DIK_STATIC_TEXT, DIF_NONE, "", 0, 0, 250, 230},
+    {1, DIK_DEFAULT_PUSH_BUTTON, DIF_NONE, "&OK", 205, 230, 40, 14},
+};
+
+constexpr DialogItemTemplate kRgbCombineItems[] = {
+    {3, DIK_STATIC_TEXT, DIF_NONE, "Red component:", 8, 10, 64, 8},
+    {4, DIK_DROP_DOWN_LIST, DIF_VSCROLL, "", 76, 8, 116, 100},
+    {5, DIK_STATIC_TEXT, DIF_NONE, "Green component:", 8, 28, 64, 8},
+    {6, DIK_DROP_DOWN_LIST, DIF_VSCROLL, "", 76, 26, 116, 100},
+    {7, DIK_STATIC_TEXT, DIF_NONE, "Blue component:", 8, 46, 64, 8},
+    {8, DIK_DROP_DOWN_LIST, DIF_VSCROLL, "", 76, 44, 116, 100},
+    {1, DIK_DEFAULT_PUSH_BUTTON, DIF_NONE, "&OK", 88, 66, 50, 14},
+    {2, DIK_PUSH_BUTTON, DIF_NONE, "&Cancel", 142, 66, 50, 14},
+};
+
+constexpr DialogItemTemplate kRgbBalanceItems[] = {
+    {3, DIK_STATIC_TEXT, DIF_NONE, "Red:", 8, 10, 28, 8},
+    {4, DIK_TRACKBAR, DIF_NONE, "", 38, 7, 110, 15},
+    {5, DIK_EDIT, DIF_NONE, "", 152, 8, 40, 12},
+    {6, DIK_STATIC_TEXT, DIF_NONE, "Green:", 8, 30, 28, 8},
+    {7, DIK_TRACKBAR, DIF_NONE, "", 38, 27, 110, 15},
+    {8, DIK_EDIT, DIF_NONE, "", 152, 28, 40, 12},
+    {9, DIK_STATIC_TEXT, DIF_NONE, "Blue:", 8, 50, 28, 8},
+    {10, DIK_TRACKBAR, DIF_NONE, "", 38, 47, 110, 15},
+    {11, DIK_EDIT, DIF_NONE, "", 152, 48, 40, 12},
+    {1, DIK_DEFAULT_PUSH_BUTTON, DIF_NONE, "&OK", 88, 70, 50, 14},
+    {2, DIK_PUSH_BUTTON, DIF_NONE, "&Cancel", 142, 70, 50, 14},
+};
+
+constexpr DialogItemTemplate kTrimImageItems[] = {
+    {3, DIK_RADIO_BUTTON, DIF_NONE, "Trim image to current &selection; or", 8, 8, 160, 10},
+    {4, DIK_RADIO_BUTTON, DIF_NONE, "Trim pixels from sides of image:", 8, 22, 160, 10},
+    {5, DIK_STATIC_TEXT, DIF_NONE, "Left:", 20, 39, 30, 8},
+    {6, DIK_EDIT, DIF_NONE, "", 52, 37, 40, 12},
+    {7, DIK_STATIC_TEXT, DIF_NONE, "Right:", 104, 39, 30, 8},
+    {8, DIK_EDIT, DIF_NONE, "", 136, 37, 40, 12},
+    {9, DIK_STATIC_TEXT, DIF_NONE, "Top:", 20, 55, 30, 8},
+    {10, DIK_EDIT, DIF_NONE, "", 52, 53, 40, 12},
+    {11, DIK_STATIC_TEXT, DIF_NONE, "Bottom:", 104, 55, 30, 8},
+    {12, DIK_EDIT, DIF_NONE, "", 136, 53, 40, 12},
+    {-1, DIK_STATIC_TEXT, DIF_NONE, "(Use negative numbers to add pixels.)", 20, 71, 160, 8},
+    {1, DIK_DEFAULT_PUSH_BUTTON, DIF_NONE, "&OK", 46, 90, 50, 14},
+    {2, DIK_PUSH_BUTTON, DIF_NONE, "&Cancel", 104, 90, 50, 14},
+};
+
+constexpr DialogItemTemplate kScaleImageItems[] = {
+    {3, DIK_RADIO_BUTTON, DIF_NONE, "Scale image by &factors:", 8, 8, 120, 10},
+    {5, DIK_STATIC_TEXT, DIF_NONE, "Horizontal:", 20, 25, 58, 8},
+    {6, DIK_EDIT, DIF_NONE, "", 80, 23, 50, 12},
+    {7, DIK_STATIC_TEXT, DIF_NONE, "Vertical:", 20, 41, 58, 8},
+    {8, DIK_EDIT, DIF_NONE, "", 80, 39, 50, 12},
+    {4, DIK_RADIO_BUTTON, DIF_NONE, "Scale image to actual &size:", 8, 58, 120, 10},
+    {9, DIK_STATIC_TEXT, DIF_NONE, "Width (pixels):", 20, 75, 58, 8},
+    {10, DIK_EDIT, DIF_NONE, "", 80, 73, 50, 12},
+    {11, DIK_STATIC_TEXT, DIF_NONE, "Height (pixels):", 20, 91, 58, 8},
+    {12, DIK_EDIT, DIF_NONE, "", 80, 89, 50, 12},
+    {13, DIK_CHECK_BOX, DIF_NONE, "Scale image &proportionally", 8, 108, 120, 10},
+    {1, DIK_DEFAULT_PUSH_BUTTON, DIF_NONE, "&OK", 158, 8, 50, 14},
+    {2, DIK_PUSH_BUTTON, DIF_NONE, "&Cancel", 158, 26, 50, 14},
+};
+
+constexpr DialogItemTemplate kShiftImageItems[] = {
+    {3, DIK_STATIC_TEXT, DIF_NONE, "Shift image data right by", 8, 10, 92, 8},
+    {4, DIK_EDIT, DIF_NONE, "", 102, 8, 50, 12},
+    {5, DIK_STATIC_TEXT, DIF_NONE, "pixels.", 156, 10, 40, 8},
+    {6, DIK_STATIC_TEXT, DIF_NONE, "Shift image data down by", 8, 28, 92, 8},
+    {7, DIK_EDIT, DIF_NONE, "", 102, 26, 50, 12},
+    {8, DIK_STATIC_TEXT, DIF_NONE, "pixels.", 156, 28, 40, 8},
+    {9, DIK_STATIC_TEXT, DIF_NONE, "(Use negative values to shift image left or up.)", 8, 46, 188, 8},
+    {10, DIK_CHECK_BOX, DIF_NONE, "&Wrap data around edges of image", 8, 62, 150, 10},
+    {1, DIK_DEFAULT_PUSH_BUTTON, DIF_NONE, "&OK", 46, 80, 50, 14},
+    {2, DIK_PUSH_BUTTON, DIF_NONE, "&Cancel", 104, 80, 50, 14},
+};
+
+constexpr DialogItemTemplate kClipImageItems[] = {
+    {3, DIK_STATIC_TEXT, DIF_NONE, "Set values above:", 8, 10, 66, 8},
+    {5, DIK_EDIT, DIF_NONE, "", 76, 8, 54, 12},
+    {6, DIK_STATIC_TEXT, DIF_NONE, "to", 134, 10, 12, 8},
+    {7, DIK_EDIT, DIF_NONE, "", 148, 8, 54, 12},
+    {4, DIK_TRACKBAR, DIF_NONE, "", 8, 24, 214, 15},
+    {8, DIK_STATIC_TEXT, DIF_NONE, "Set values below:", 8, 48, 66, 8},
+    {10, DIK_EDIT, DIF_NONE, "", 76, 46, 54, 12},
+    {11, DIK_STATIC_TEXT, DIF_NONE, "to", 134, 48, 12, 8},
+    {12, DIK_EDIT, DIF_NONE, "", 148, 46, 54, 12},
+    {9, DIK_TRACKBAR, DIF_NONE, "", 8, 62, 214, 15},
+    {13, DIK_CHECK_BOX, DIF_NONE, "Live &Preview", 8, 88, 70, 10},
+    {1, DIK_DEFAULT_PUSH_BUTTON, DIF_NONE, "&OK", 116, 86, 50, 14},
+    {2, DIK_PUSH_BUTTON, DIF_NONE, "&Cancel", 172, 86, 50, 14},
+};
+
+constexpr uint8_t kPopUp = DF_CAPTION | DF_SYSMENU;
+
+constexpr DialogTemplate kTemplates[] = {
+    {DLG_ASKBOX, "ASKBOX", "", kPopUp, 100, 100, 216, 60, kSansSerif, 8, ITEMS_OF(kAskBoxItems)},
+    {DLG_PRINTBOX, "PRINTBOX", "", DF_CAPTION, 0, 0, 120, 46, kSansSerif, 8, ITEMS_OF(kPrintBoxItems)},
+    {DLG_CAMERA_CONTROL, nullptr, "Camera Control", kPopUp, 0, 0, 264, 152, kSansSerif, 8,
+     ITEMS_OF(kCameraControlItems)},
+    {DLG_CAMERA_SETUP, nullptr, "", DF_CHILD, 0, 0, 240, 120, kSansSerif, 8, ITEMS_OF(kCameraSetupItems)},
+    {DLG_CAMERA_TEMPERATURE, nullptr, "", DF_CHILD, 0, 0, 240, 120, kSansSerif, 8,
+     ITEMS_OF(kCameraTemperatureItems)},
+    {DLG_CAMERA_EXPOSURE, nullptr, "", DF_CHILD, 0, 0, 240, 120, kSansSerif, 8,
+     ITEMS_OF(kCameraExposureItems)},
+    {DLG_DISPLAY_PAGE, nullptr, "", DF_CHILD, 0, 0, 240, 120, kSansSerif, 8, ITEMS_OF(kDisplayPageItems)},
+    {DLG_ANALYSIS_PAGE, nullptr, "", DF_CHILD, 0, 0, 240, 120, kSansSerif, 8, ITEMS_OF(kAnalysisPageItems)},
+    {DLG_MULTIPLE_EXPOSURE, nullptr, "Multiple Exposure Setup", kPopUp, 0, 0, 186, 101, "Tahoma", 8,
+     ITEMS_OF(kMultipleExposureItems)},
+    {DLG_ABOUT, nullptr, "", DF_CAPTION, 0, 0, 250, 250, kSansSerif, 8, ITEMS_OF(kAboutItems)},
+    {DLG_RGB_COMBINE, nullptr, "RGB Combine", kPopUp, 0, 0, 200, 88, kSansSerif, 8, ITEMS_OF(kRgbCombineItems)},
+    {DLG_RGB_BALANCE, nullptr, "RGB Balance", kPopUp, 0, 0, 200, 92, kSansSerif, 8, ITEMS_OF(kRgbBalanceItems)},
+    {DLG_TRIM_IMAGE, nullptr, "Trim Image", kPopUp, 0, 0, 200, 112, kSansSerif, 8, ITEMS_OF(kTrimImageItems)},
+    {DLG_SCALE_IMAGE, nullptr, "Scale Image", kPopUp, 0, 0, 216, 126, kSansSerif, 8, ITEMS_OF(kScaleImageItems)},
+    {DLG_SHIFT_IMAGE, nullptr, "Shift Image", kPopUp, 0, 0, 204, 102, kSansSerif, 8, ITEMS_OF(kShiftImageItems)},
+    {DLG_CLIP_IMAGE, nullptr, "Clip Image Data", kPopUp, 0, 0, 230, 108, kSansSerif, 8, ITEMS_OF(kClipImageItems)},
+};
+
+#undef ITEMS_OF
+
+}  // namespace
+
+const DialogTemplate* FindDialogTemplate(int number) {
+  for (const DialogTemplate& dialog : kTemplates)
+    if (dialog.number == number) return &dialog;
+  return nullptr;
+}
+
+const DialogTemplate* FindNamedDialogTemplate(const char* name) {
+  if (name == nullptr) return nullptr;
+  for (const DialogTemplate& dialog : kTemplates)
+    if (dialog.name != nullptr && std::strcmp(dialog.name, name) == 0) return &dialog;
+  return nullptr;
+}
+
+const DialogItemTemplate* FindDialogItem(const DialogTemplate* dialog, int item) {
+  if (dialog == nullptr || item == -1) return nullptr;
+  for (int i = 0; i < dialog->itemCount; ++i)
+    if (dialog->items[i].item == item) return &dialog->items[i];
+  return nullptr;
+}
+
+const char* DialogItemClassName(DialogItemKind kind) {
+  switch (kind) {
+    case DIK_PUSH_BUTTON:
+    case DIK_DEFAULT_PUSH_BUTTON:
+    case DIK_CHECK_BOX:
+    case DIK_RADIO_BUTTON:
+      return "BUTTON";
+    case DIK_STATIC_TEXT:
+      return "STATIC";
+    case DIK_EDIT:
+    case DIK_MULTILINE_EDIT:
+      return "EDIT";
+    case DIK_DROP_DOWN_LIST:
+      return "COMBOBOX";
+    case DIK_TAB_CONTROL:
+      return "SysTabControl32";
+    case DIK_TRACKBAR:
+      return "msctls_trackbar32";
+    case DIK_PROGRESS_BAR:
+      return "msctls_progress32";
+    case DIK_SCROLL_BAR:
+      return "SCROLLBAR";
+  }
+  return "STATIC";
+}
+
+const DialogTemplate* ListDialogTemplates(int* count) {
+  if (count != nullptr) *count = static_cast<int>(std::size(kTemplates));
+  return kTemplates;
+}
+
+}  // namespace quillet
