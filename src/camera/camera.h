@@ -1,0 +1,208 @@
+// The one interface through which the program reaches every camera.
+//
+// Each camera family has one CameraDriver: a single function taking a command code
+// and the Camera record, reading its inputs from the record's parameter block and
+// writing its outputs there.  The Camera operations below fill the inputs, call the
+// driver, guard the exposure state and copy results out; everything above them
+// (exposure sequencing, the Camera Control window) uses only these operations.
+//
+// Invariants:
+// - The exposure state changes only through the Start/End/Abort/EndReadout operations,
+//   and only when the driver answers 1; an operation called in the wrong state
+//   answers 0 without calling the driver.
+// - The Get...Name and Get...ReadoutMode enumerations leave the stored filter
+//   position, antibloom index and readout mode index as they were.
+// - At most one Camera is the connected one; opening a second does not replace it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace quillet {
+
+struct FITSImage;
+struct Window;  // an image window; the Camera only refers to it
+struct ExposureItem;
+struct Camera;
+
+// Command codes a driver answers; there is no code 7.
+enum CameraCommand : int16_t {
+  CAM_OPEN = 1,
+  CAM_CLOSE = 2,
+  CAM_SET_REGULATION = 3,
+  CAM_QUERY_TEMPERATURE = 4,
+  CAM_SET_FILTER = 5,
+  CAM_QUERY_FILTER = 6,
+  CAM_START_EXPOSURE = 8,
+  CAM_ABORT_EXPOSURE = 9,
+  CAM_END_EXPOSURE = 10,
+  CAM_END_READOUT = 11,
+  CAM_SKIP_LINES = 12,
+  CAM_READ_LINE = 13,
+  CAM_QUERY_SHUTTER = 100,
+  CAM_FILTER_NAME = 101,
+  CAM_QUERY_REGULATION = 102,
+  CAM_READOUT_MODE = 103,
+  CAM_ANTIBLOOM_NAME = 104,
+};
+
+// 1 success; 0 failure, no such list entry, or a command the driver does not handle.
+using CameraDriver = int16_t (*)(int16_t command, Camera* camera);
+
+enum ExposureMode : int16_t {
+  EXPOSURE_FOCUS = 1,
+  EXPOSURE_IMAGE = 2,
+  EXPOSURE_COLOR = 3,
+  EXPOSURE_MULTIPLE_FILES = 4,     // each exposure saved as its own file
+  EXPOSURE_MULTIPLE_COMBINED = 5,  // exposures summed into one image
+};
+
+enum DarkFrameMode : int16_t {
+  DARK_NEVER = 1,
+  DARK_ONLY = 2,
+  DARK_ALWAYS = 3,
+  DARK_AUTOMATIC = 4,  // offered and stored; planned like "Never"
+};
+
+enum ExposureState : int16_t {
+  EXPOSURE_IDLE = 0,
+  EXPOSURE_EXPOSING = 1,
+  EXPOSURE_DOWNLOADING = 2,
+};
+
+// Filter positions mean the same for every driver and filter type.
+enum FilterPosition : int16_t {
+  FILTER_CLEAR = 1,
+  FILTER_DARK = 2,
+  FILTER_RED = 3,
+  FILTER_GREEN = 4,
+  FILTER_BLUE = 5,
+};
+
+constexpr std::size_t kCameraNameSize = 256;
+constexpr std::size_t kSavePathSize = 260;
+
+// One connection.  The first group of fields is the parameter block that drivers
+// read and write; the second belongs to the application.  Field order is fixed.
+struct Camera {
+  int16_t cameraId;
+  int16_t portNumber;           // 1..9 serial ports, 10..13 parallel ports 1..4
+  int16_t regulationAvailable;  // output of CAM_QUERY_REGULATION
+  int16_t regulationOn;
+  float coolerPower;  // fraction of full power, 0..1
+  float setpoint;     // degrees Celsius
+  float imagerTemperature;
+  float ambientTemperature;
+  float exposureLength;  // seconds
+  int16_t shutterKind;   // output of CAM_QUERY_SHUTTER; 0 = cannot darken itself
+  int16_t lightFrame;    // 1 light, 0 dark
+  int16_t filterId;
+  int16_t filterPosition;
+  int16_t filterColorCode;
+  int16_t waitFlag;  // 1: filter moves and exposure starts return when complete
+  int16_t antibloomIndex;
+  int16_t readoutModeIndex;
+  int16_t width;
+  int16_t height;
+  int16_t lineCount;    // input of CAM_SKIP_LINES
+  int16_t firstColumn;  // input of CAM_READ_LINE
+  int16_t pixelCount;   // input of CAM_READ_LINE
+  uint16_t* lineBuffer;  // exactly pixelCount samples during CAM_READ_LINE
+  void* driverData;      // owned by the driver
+  char name[kCameraNameSize];
+  CameraDriver driver;
+
+  int16_t exposureMode;
+  int16_t selectedFilterPosition;
+  Window* exposureWindow;  // not owned
+  int16_t exposureCounter;
+  int16_t exposureCount;
+  char fileNamePattern[kCameraNameSize];
+  char* savePath;  // owned kSavePathSize buffer, or none
+  int16_t saveFormat;
+  ExposureItem* exposureList;  // owned, head of the planned exposures
+  ExposureItem* currentExposureItem;
+  FITSImage* darkFrame;  // owned
+  int16_t darkFrameMode;
+  int16_t exposureState;
+  uint32_t exposureStart;  // tick count when the running exposure started
+  int16_t linesRead;
+};
+
+// Connection and enumeration of the camera's capabilities.
+Camera* OpenCamera(int16_t cameraRow, int16_t filterRow, int16_t portNumber);
+struct CameraType;
+// OpenCamera over a given camera table instead of the program's own.
+Camera* OpenCameraOfType(const CameraType* types, int16_t typeCount, int16_t cameraRow,
+                         int16_t filterRow, int16_t portNumber);
+void CloseCamera(Camera* camera);
+Camera* GetConnectedCamera();
+
+bool CameraHasRegulation(Camera* camera);
+bool CameraHasShutter(Camera* camera);
+int16_t SetCameraRegulation(Camera* camera, int16_t on, float setpoint);
+void GetCameraRegulation(const Camera* camera, int16_t* on, float* setpoint);
+int16_t QueryCameraTemperatures(Camera* camera, float* imager, float* ambient, float* power);
+
+// `name` receives at most kCameraNameSize characters including the terminator.
+int16_t GetCameraFilterName(Camera* camera, int16_t position, int16_t* colorCode, char* name);
+int16_t QueryCameraFilter(Camera* camera, int16_t* position);
+int16_t SetCameraFilter(Camera* camera, int16_t position, int16_t wait);
+
+int16_t GetCameraAntibloomName(Camera* camera, int16_t index, char* name);
+int16_t GetCameraAntibloomIndex(const Camera* camera);
+void SetCameraAntibloomIndex(Camera* camera, int16_t index);
+
+int16_t GetCameraReadoutMode(Camera* camera, int16_t index, int16_t* width, int16_t* height,
+                             char* name);
+int16_t SetCameraReadoutMode(Camera* camera, int16_t index);
+int16_t GetCameraReadoutModeIndex(const Camera* camera);
+
+// Exposure and readout, guarded by the exposure state.
+int16_t StartCameraExposure(Camera* camera, int16_t wait);
+int16_t EndCameraExposure(Camera* camera);
+int16_t AbortCameraExposure(Camera* camera);
+int16_t EndCameraReadout(Camera* camera);
+int16_t SkipCameraLines(Camera* camera, int16_t lines);
+// Reads the next line's columns first..last into row[first..last]; nothing else of
+// `row` is touched.
+int16_t ReadCameraLine(Camera* camera, int16_t first, int16_t last, float* row);
+// Elapsed seconds are given only while exposing and lines read only while
+// downloading; each output may be null.
+int16_t GetCameraExposureState(const Camera* camera, double* elapsedSeconds, int16_t* linesRead);
+
+// Plain accessors of the application's fields.
+int16_t GetCameraExposureMode(const Camera* camera);
+void SetCameraExposureMode(Camera* camera, int16_t mode);
+int16_t GetCameraSelectedFilter(const Camera* camera);
+void SetCameraSelectedFilter(Camera* camera, int16_t position);
+int16_t GetCameraLightFrame(const Camera* camera);
+void SetCameraLightFrame(Camera* camera, int16_t light);
+float GetCameraExposureLength(const Camera* camera);
+void SetCameraExposureLength(Camera* camera, float seconds);
+int16_t GetCameraExposureCounter(const Camera* camera);
+void SetCameraExposureCounter(Camera* camera, int16_t counter);
+int16_t GetCameraExposureCount(const Camera* camera);
+void SetCameraExposureCount(Camera* camera, int16_t count);
+int16_t GetCameraSaveFormat(const Camera* camera);
+void SetCameraSaveFormat(Camera* camera, int16_t format);
+int16_t GetCameraDarkFrameMode(const Camera* camera);
+void SetCameraDarkFrameMode(Camera* camera, int16_t mode);
+const char* GetCameraFileNamePattern(const Camera* camera);
+void SetCameraFileNamePattern(Camera* camera, const char* pattern);  // keeps 255 characters
+const char* GetCameraSavePath(const Camera* camera);
+// Replaces the save path by a private copy (none clears it); false, with the old
+// path kept, when memory runs out.  Passing the current buffer itself does nothing.
+bool SetCameraSavePath(Camera* camera, const char* path);
+Window* GetCameraExposureWindow(const Camera* camera);
+// Setting a window also points the window's camera link here (through the
+// application's link hook); setting none only clears the Camera's field.
+void SetCameraExposureWindow(Camera* camera, Window* window);
+ExposureItem* GetCameraExposureList(const Camera* camera);
+void SetCameraExposureList(Camera* camera, ExposureItem* list);
+ExposureItem* GetCameraExposureItem(const Camera* camera);
+void SetCameraExposureItem(Camera* camera, ExposureItem* item);
+FITSImage* GetCameraDarkFrame(const Camera* camera);
+void SetCameraDarkFrame(Camera* camera, FITSImage* frame);
+
+}  // namespace quillet

@@ -1,0 +1,69 @@
+// Camera, filter and port tables (see camera_tables.h).
+//
+// The SBIG and Cookbook 245 rows are listed so that the Setup page offers every
+// camera type, but their drivers are not part of this build yet: those rows use a
+// driver that answers 0 to every command, so connecting to them fails cleanly
+// with nothing left allocated.
+#include "camera/camera_tables.h"
+
+#include <cstdio>
+#include <iterator>
+
+#include "camera/demo_camera.h"
+
+namespace quillet {
+
+namespace {
+
+int16_t UnavailableCameraDriver(int16_t /*command*/, Camera* /*camera*/) { return 0; }
+
+constexpr CameraType kCameraTypes[] = {
+    {0, "Demo Interface Only", DemoCameraDriver},
+    {5, "SBIG ST-7 Imaging Camera", UnavailableCameraDriver},
+    {6, "SBIG ST-7 Tracking Camera", UnavailableCameraDriver},
+    {7, "SBIG ST-8 Imaging Camera", UnavailableCameraDriver},
+    {8, "SBIG ST-8 Tracking Camera", UnavailableCameraDriver},
+    {9, "SBIG ST-5C", UnavailableCameraDriver},
+    {10, "SBIG ST-237", UnavailableCameraDriver},
+    {11, "Celestron PixCel 255", UnavailableCameraDriver},
+    {12, "Celestron PixCel 237", UnavailableCameraDriver},
+    {14, "Cookbook 245", UnavailableCameraDriver},
+};
+
+constexpr FilterType kFilterTypes[] = {
+    {kNoFilterId, "None"},
+    {6, "SBIG CFW-6A"},
+    {8, "SBIG CFW-8"},
+    {2, "PixCel 2-position vane"},
+    {5, "PixCel 5-position color"},
+};
+
+constexpr int16_t kSerialPortCount = 9;
+constexpr int16_t kParallelPortCount = 4;
+
+}  // namespace
+
+int16_t CountCameraTypes() { return static_cast<int16_t>(std::size(kCameraTypes)); }
+
+const CameraType* GetCameraTypeTable() { return kCameraTypes; }
+
+const CameraType* GetCameraType(int16_t row) {
+  return row >= 1 && row <= CountCameraTypes() ? &kCameraTypes[row - 1] : nullptr;
+}
+
+int16_t CountFilterTypes() { return static_cast<int16_t>(std::size(kFilterTypes)); }
+
+const FilterType* GetFilterType(int16_t row) {
+  return row >= 1 && row <= CountFilterTypes() ? &kFilterTypes[row - 1] : nullptr;
+}
+
+int16_t CountPorts() { return kSerialPortCount + kParallelPortCount; }
+
+void GetPortName(int16_t port, char* buffer, std::size_t capacity) {
+  if (port >= 1 && port <= kSerialPortCount)
+    std::snprintf(buffer, capacity, "COM%hd", port);
+  else if (port > kSerialPortCount && port <= CountPorts())
+    std::snprintf(buffer, capacity, "LPT%hd", static_cast<int16_t>(port - kSerialPortCount));
+}
+
+}  // namespace quillet

@@ -1,0 +1,154 @@
+// The demonstration camera driver (see demo_camera.h).
+#include "camera/demo_camera.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "base/file_paths.h"
+#include "base/ticks.h"
+#include "camera/camera.h"
+#include "image/fits_file.h"
+
+namespace quillet {
+
+namespace {
+
+constexpr int16_t kDefaultWidth = 320;
+constexpr int16_t kDefaultHeight = 240;
+constexpr float kRoomTemperature = 20.0f;
+constexpr int16_t kReadoutModeCount = 2;
+constexpr uint32_t kPixelsPerMillisecond = 50;
+
+const char* const kFilterNames[] = {"Clear", "Dark", "Red", "Green", "Blue"};
+const char* const kAntibloomNames[] = {"Off", "Low", "Medium", "High"};
+
+// Module-wide like the one camera it simulates: the image row the next line comes from.
+int16_t gDemoLineCounter = 0;
+
+FITSImage* DemoImage(const Camera* camera) { return static_cast<FITSImage*>(camera->driverData); }
+
+// A sample as the camera's 16-bit converter would deliver it: truncated toward zero
+// and kept in 16 bits, so 0..65535 come back unchanged and other values wrap.
+// Values no integer can hold (NaN, infinities, beyond 2^63) give 0.
+uint16_t SampleToCameraValue(float sample) {
+  if (!(std::fabs(sample) < 9.2e18f)) return 0;
+  return static_cast<uint16_t>(static_cast<int64_t>(sample));
+}
+
+int16_t CopyName(Camera* camera, const char* const* names, int count, int16_t index) {
+  if (index < 1 || index > count) return 0;
+  std::snprintf(camera->name, sizeof camera->name, "%s", names[index - 1]);
+  return 1;
+}
+
+int16_t OpenDemoCamera(Camera* camera) {
+  camera->regulationOn = 0;
+  camera->coolerPower = 0.0f;
+  camera->setpoint = 0.0f;
+  camera->imagerTemperature = kRoomTemperature;
+  camera->ambientTemperature = kRoomTemperature;
+  camera->filterPosition = 1;
+  camera->antibloomIndex = 1;
+  camera->readoutModeIndex = 1;
+  camera->lightFrame = 1;
+  camera->width = kDefaultWidth;
+  camera->height = kDefaultHeight;
+  camera->driverData = nullptr;
+  // A missing or unreadable picture is not an error: the camera then delivers black frames.
+  if (std::FILE* file = OpenFileStream(kDemoImageFileName, "rb")) {
+    FITSImage* image = ReadFITSFile(file);
+    std::fclose(file);
+    if (image) {
+      camera->width = static_cast<int16_t>(image->naxis1);
+      camera->height = static_cast<int16_t>(image->naxis2);
+      camera->driverData = image;
+    }
+  }
+  return 1;
+}
+
+int16_t DescribeReadoutMode(Camera* camera) {
+  const int16_t index = camera->readoutModeIndex;
+  if (index < 1 || index > kReadoutModeCount) return 0;
+  const FITSImage* image = DemoImage(camera);
+  const int32_t width = image ? image->naxis1 : kDefaultWidth;
+  const int32_t height = image ? image->naxis2 : kDefaultHeight;
+  camera->width = static_cast<int16_t>(width / index);
+  camera->height = static_cast<int16_t>(height / index);
+  std::snprintf(camera->name, sizeof camera->name, "%hd x %hd", camera->width, camera->height);
+  return 1;
+}
+
+int16_t ReadDemoLine(Camera* camera) {
+  WaitTicks(DemoLineWaitMilliseconds(camera->pixelCount));
+  const FITSImage* image = DemoImage(camera);
+  const int row = gDemoLineCounter;
+  const bool rowInImage = image && image->naxis3 > 0 && row >= 0 && row < image->naxis2;
+  const float* samples = rowInImage ? image->data[0][row] : nullptr;
+  for (int k = 0; k < camera->pixelCount; ++k) {
+    const int column = camera->firstColumn + k;
+    const bool inImage = samples && column >= 0 && column < image->naxis1;
+    camera->lineBuffer[k] = inImage ? SampleToCameraValue(samples[column]) : 0;
+  }
+  gDemoLineCounter = static_cast<int16_t>(gDemoLineCounter < INT16_MAX ? gDemoLineCounter + 1
+                                                                      : INT16_MAX);
+  return 1;
+}
+
+}  // namespace
+
+uint32_t DemoLineWaitMilliseconds(int16_t pixelCount) {
+  const uint32_t wait = pixelCount > 0 ? static_cast<uint32_t>(pixelCount) / kPixelsPerMillisecond : 0;
+  return wait > 0 ? wait : 1;
+}
+
+int16_t DemoCameraDriver(int16_t command, Camera* camera) {
+  switch (command) {
+    case CAM_OPEN:
+      return OpenDemoCamera(camera);
+    case CAM_CLOSE:
+      FreeFITSImage(DemoImage(camera));
+      camera->driverData = nullptr;
+      return 1;
+    case CAM_SET_REGULATION:
+      camera->coolerPower = camera->regulationOn ? 1.0f : 0.0f;
+      camera->imagerTemperature = camera->regulationOn ? camera->setpoint : camera->ambientTemperature;
+      return 1;
+    case CAM_QUERY_TEMPERATURE:  // the fields already hold the simulated values
+    case CAM_SET_FILTER:         // the position stays as last set
+    case CAM_QUERY_FILTER:
+    case CAM_START_EXPOSURE:
+    case CAM_ABORT_EXPOSURE:
+    case CAM_END_READOUT:
+      return 1;
+    case CAM_END_EXPOSURE:
+      gDemoLineCounter = 0;
+      return 1;
+    case CAM_SKIP_LINES: {
+      const int next = gDemoLineCounter + camera->lineCount;
+      gDemoLineCounter = static_cast<int16_t>(std::clamp(next, 0, INT16_MAX));
+      return 1;
+    }
+    case CAM_READ_LINE:
+      return ReadDemoLine(camera);
+    case CAM_QUERY_SHUTTER:
+      camera->shutterKind = 0;
+      return 1;
+    case CAM_FILTER_NAME:
+      if (!CopyName(camera, kFilterNames, 5, camera->filterPosition)) return 0;
+      camera->filterColorCode = camera->filterPosition;
+      return 1;
+    case CAM_QUERY_REGULATION:
+      camera->regulationAvailable = 1;
+      return 1;
+    case CAM_READOUT_MODE:
+      return DescribeReadoutMode(camera);
+    case CAM_ANTIBLOOM_NAME:
+      return CopyName(camera, kAntibloomNames, 4, camera->antibloomIndex);
+    default:
+      return 0;
+  }
+}
+
+}  // namespace quillet

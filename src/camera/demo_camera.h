@@ -1,0 +1,31 @@
+// The demonstration camera: a CameraDriver that needs no hardware.
+//
+// It serves the lines of "DemoImage.fit", read from the working folder at every
+// connection (a missing or unreadable file gives a black 320 x 240 frame), simulates
+// temperature regulation, offers five filter positions, four antiblooming levels and
+// two readout modes, and paces each line's download at about 50,000 pixels a second.
+//
+// Invariants:
+// - The driver data is the FITSImage read at CAM_OPEN, or none; it is freed at CAM_CLOSE.
+// - Readout mode n (1 or 2) is the image's width and height divided by n; lines and
+//   columns are not combined, so mode 2 delivers the top-left quarter.
+// - A line is read from the row the line counter names; the counter restarts at 0 when
+//   an exposure ends.  Pixels outside the image come back as 0.
+#pragma once
+
+#include <cstdint>
+
+namespace quillet {
+
+struct Camera;
+
+// The name of the picture the driver serves, in the working folder.
+constexpr const char* kDemoImageFileName = "DemoImage.fit";
+
+int16_t DemoCameraDriver(int16_t command, Camera* camera);
+
+// The wait, in milliseconds, that reading a line of `pixelCount` pixels takes:
+// pixelCount / 50, at least 1.
+uint32_t DemoLineWaitMilliseconds(int16_t pixelCount);
+
+}  // namespace quillet
