@@ -1,0 +1,251 @@
+// Reading and writing FITS primary header and data units, recognising FITS files
+// and opening one as an Image.
+//
+// Reading validates what the header claims before it allocates for the samples:
+// every axis count must be 1..32767 (the program handles axes as signed 16-bit
+// counts), the data size must not overflow, and a seekable stream must still hold
+// that many bytes.  A file failing any of these would fail on a short read anyway;
+// checking first keeps a forged header from costing gigabytes of memory.
+#include "image/fits_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/file_paths.h"
+#include "base/memory.h"
+#include "image/fits_samples.h"
+
+namespace quillet {
+
+namespace {
+
+constexpr std::size_t kChunkBytes = std::size_t{1} << 20;  // rows are read and written in runs of about this size
+
+bool HoldsEndCard(const char* record) {
+  for (int i = 0; i < kFITSCardsPerRecord; ++i)
+    if (std::memcmp(record + i * kFITSCardLength, "END     ", 8) == 0) return true;
+  return false;
+}
+
+// Bytes of data the header's numbers describe, for the data fill: |BITPIX| / 8
+// times each axis length that NAXIS covers.  False on overflow.
+bool FillDataSize(const FITSImage* image, int64_t* size) {
+  int64_t n = FITSElementBytes(image->bitpix);
+  if (image->naxis > 0 && __builtin_mul_overflow(n, int64_t{image->naxis1}, &n)) return false;
+  if (image->naxis > 1 && __builtin_mul_overflow(n, int64_t{image->naxis2}, &n)) return false;
+  if (image->naxis >= 3 && __builtin_mul_overflow(n, int64_t{image->naxis3}, &n)) return false;
+  *size = n;
+  return true;
+}
+
+int64_t FillBytes(int64_t dataSize) { return kFITSRecordLength - 1 - (dataSize + kFITSRecordLength - 1) % kFITSRecordLength; }
+
+bool ValidAxis(int32_t count) { return count >= 1 && count <= kMaxAxisLength; }
+
+// Bytes left between the stream's position and its end, or -1 when the stream
+// can't tell (a pipe).
+int64_t RemainingBytes(std::FILE* stream) {
+  long here = std::ftell(stream);
+  if (here < 0 || std::fseek(stream, 0, SEEK_END) != 0) return -1;
+  long end = std::ftell(stream);
+  if (std::fseek(stream, here, SEEK_SET) != 0) return -1;
+  return end < here ? -1 : end - here;
+}
+
+// Reads `size` bytes and throws them away, for element types the program does not
+// convert; no buffer of the (possibly huge) element size is needed.
+bool DiscardBytes(std::FILE* stream, int64_t size) {
+  unsigned char scratch[4096];
+  while (size > 0) {
+    std::size_t part = static_cast<std::size_t>(std::min<int64_t>(size, sizeof scratch));
+    if (std::fread(scratch, 1, part, stream) != part) return false;
+    size -= static_cast<int64_t>(part);
+  }
+  return true;
+}
+
+bool WriteZeros(std::FILE* stream, int64_t size) {
+  static const unsigned char kZeros[4096] = {};
+  while (size > 0) {
+    std::size_t part = static_cast<std::size_t>(std::min<int64_t>(size, sizeof kZeros));
+    if (std::fwrite(kZeros, 1, part, stream) != part) return false;
+    size -= static_cast<int64_t>(part);
+  }
+  return true;
+}
+
+// Rows per read or write so that one run is about kChunkBytes, never less than a row.
+int32_t RowsPerChunk(std::size_t rowBytes, int32_t rows) {
+  std::size_t chunk = std::max<std::size_t>(1, kChunkBytes / std::max<std::size_t>(rowBytes, 1));
+  return static_cast<int32_t>(std::min<std::size_t>(chunk, static_cast<std::size_t>(rows)));
+}
+
+bool ReadSamples(std::FILE* stream, FITSImage* image) {
+  const int32_t columns = image->naxis1, rows = image->naxis2, planes = image->naxis3;
+  const int64_t elementBytes = FITSElementBytes(image->bitpix);
+  if (!IsFITSSampleType(image->bitpix)) {
+    // The samples stay 0.0, but every element still takes its bytes in the file.
+    return DiscardBytes(stream, elementBytes * columns * rows * planes);
+  }
+  const std::size_t rowBytes = static_cast<std::size_t>(elementBytes) * columns;
+  const int32_t chunkRows = RowsPerChunk(rowBytes, rows);
+  unsigned char* buffer = AllocateElements<unsigned char>(rowBytes * chunkRows);
+  if (!buffer) return false;
+  bool ok = true;
+  for (int32_t p = 0; ok && p < planes; ++p) {
+    for (int32_t r = 0; ok && r < rows; r += chunkRows) {
+      int32_t count = std::min(chunkRows, rows - r);
+      if (std::fread(buffer, rowBytes, count, stream) != static_cast<std::size_t>(count)) {
+        ok = false;
+        break;
+      }
+      for (int32_t i = 0; i < count; ++i)
+        DecodeSampleRow(buffer + rowBytes * i, image->bitpix, image->bzero, image->bscale,
+                        image->data[p][r + i], columns);
+    }
+  }
+  FreeMemory(buffer);
+  return ok;
+}
+
+bool WriteSamples(std::FILE* stream, const FITSImage* image) {
+  const int32_t columns = image->naxis1, rows = image->naxis2, planes = image->naxis3;
+  const int64_t elementBytes = FITSElementBytes(image->bitpix);
+  if (!IsFITSSampleType(image->bitpix)) return WriteZeros(stream, elementBytes * columns * rows * planes);
+  const std::size_t rowBytes = static_cast<std::size_t>(elementBytes) * columns;
+  const int32_t chunkRows = RowsPerChunk(rowBytes, rows);
+  unsigned char* buffer = AllocateElements<unsigned char>(rowBytes * chunkRows);
+  if (!buffer) return false;
+  bool ok = true;
+  for (int32_t p = 0; ok && p < planes; ++p) {
+    for (int32_t r = 0; ok && r < rows; r += chunkRows) {
+      int32_t count = std::min(chunkRows, rows - r);
+      for (int32_t i = 0; i < count; ++i)
+        EncodeSampleRow(image->data[p][r + i], image->bitpix, image->bzero, image->bscale,
+                        buffer + rowBytes * i, columns);
+      ok = std::fwrite(buffer, rowBytes, count, stream) == static_cast<std::size_t>(count);
+    }
+  }
+  FreeMemory(buffer);
+  return ok;
+}
+
+}  // namespace
+
+bool ReadFITSHeader(std::FILE* stream, FITSHeader* header) {
+  char record[kFITSRecordLength];
+  for (;;) {
+    int32_t first = CountFITSCards(*header);
+    if (!GrowFITSHeader(header) || std::fread(record, 1, sizeof record, stream) != sizeof record) {
+      FreeFITSHeader(*header);
+      *header = nullptr;
+      return false;
+    }
+    for (int i = 0; i < kFITSCardsPerRecord; ++i)
+      std::memcpy((*header)[first + i], record + i * kFITSCardLength, kFITSCardLength);
+    if (HoldsEndCard(record)) return true;
+  }
+}
+
+bool WriteFITSHeader(std::FILE* stream, FITSHeader header) {
+  int32_t count = CountFITSCards(header);
+  char record[kFITSRecordLength];
+  for (int32_t first = 0; first < count; first += kFITSCardsPerRecord) {
+    // A card list that does not end on a record boundary is completed with blank
+    // cards, so that the file still consists of whole records.
+    std::memset(record, ' ', sizeof record);
+    for (int i = 0; i < kFITSCardsPerRecord && first + i < count; ++i)
+      std::memcpy(record + i * kFITSCardLength, header[first + i], kFITSCardLength);
+    if (std::fwrite(record, 1, sizeof record, stream) != sizeof record) return false;
+    if (HoldsEndCard(record)) break;
+  }
+  return true;
+}
+
+FITSImage* ReadFITSKeywords(std::FILE* stream) {
+  FITSImage* image = AllocateRecord<FITSImage>();
+  if (!image) return nullptr;
+  if (!ReadFITSHeader(stream, &image->header)) {
+    FreeMemory(image);
+    return nullptr;
+  }
+  // A header without NAXISn cards describes one sample; SIMPLE is not required.
+  image->bitpix = 8;
+  image->naxis = 0;
+  image->naxis1 = image->naxis2 = image->naxis3 = 1;
+  image->bzero = 0.0;
+  image->bscale = 1.0;
+  ParseFITSKeywords(image->header, image);
+  return image;
+}
+
+FITSImage* ReadFITSFile(std::FILE* stream) {
+  FITSImage* image = ReadFITSKeywords(stream);
+  if (!image) return nullptr;
+  // Rows and planes are always read NAXIS2 x NAXIS3 times (absent counts are 1).
+  int64_t dataSize = 0, fillSize = 0;
+  bool plausible = ValidAxis(image->naxis1) && ValidAxis(image->naxis2) && ValidAxis(image->naxis3) &&
+                   !__builtin_mul_overflow(FITSElementBytes(image->bitpix),
+                                           int64_t{image->naxis1} * image->naxis2 * image->naxis3, &dataSize) &&
+                   FillDataSize(image, &fillSize);
+  if (plausible) {
+    int64_t remaining = RemainingBytes(stream);
+    plausible = remaining < 0 || remaining >= dataSize;
+  }
+  if (!plausible) {
+    FreeFITSImage(image);
+    return nullptr;
+  }
+  image->data = AllocateSampleArray(image->naxis1, image->naxis2, image->naxis3);
+  if (!image->data || !ReadSamples(stream, image)) {
+    FreeFITSImage(image);
+    return nullptr;
+  }
+  // The fill may be missing at the end of a file; that does not spoil the data.
+  std::fseek(stream, static_cast<long>(FillBytes(fillSize)), SEEK_CUR);
+  return image;
+}
+
+bool WriteFITSFile(std::FILE* stream, const FITSImage* image) {
+  int64_t dataSize = 0;
+  if (!image->data || !FillDataSize(image, &dataSize)) return false;
+  return WriteFITSHeader(stream, image->header) && WriteSamples(stream, image) &&
+         WriteZeros(stream, FillBytes(dataSize));
+}
+
+bool IsFITSFile(const char* path) {
+  std::FILE* stream = OpenFileStream(path, "rb");
+  if (!stream) return false;
+  FITSImage* image = ReadFITSKeywords(stream);
+  std::fclose(stream);
+  FreeFITSImage(image);
+  return image != nullptr;
+}
+
+Image* OpenFITSImage(const char* path) {
+  std::FILE* stream = OpenFileStream(path, "rb");
+  if (!stream) return nullptr;
+  FITSImage* fits = ReadFITSFile(stream);
+  std::fclose(stream);
+  if (!fits) return nullptr;
+  Image* image = AllocateRecord<Image>();
+  if (!image) {
+    FreeFITSImage(fits);
+    return nullptr;
+  }
+  switch (fits->naxis3) {
+    case 1: image->type = IMAGE_MONO; break;
+    case 2: image->type = IMAGE_COMPLEX; break;
+    case 3: image->type = IMAGE_RGB; break;
+    default: image->type = IMAGE_UNCLASSIFIED; break;
+  }
+  image->fits = fits;
+  image->fileFormat = FMT_FITS;
+  if (!SetImagePath(image, path)) {
+    DestroyImage(image);
+    return nullptr;
+  }
+  return image;
+}
+
+}  // namespace quillet

@@ -1,0 +1,27 @@
+// Conversion between rows of big-endian FITS file values and float samples.
+//
+// Reading gives BZERO + BSCALE x value computed in double and rounded to float when
+// scaling is in effect (BZERO != 0 or BSCALE != 1), the value itself otherwise (the
+// four bytes unchanged for BITPIX -32).  Writing gives (sample - BZERO) / BSCALE in
+// double; integer types take the low bits of that value truncated toward zero, so
+// values outside the type wrap instead of being clamped.  BITPIX values other than
+// 8, 16, 32, -32, -64 decode to nothing (the samples are left as they are) and
+// encode to zero bytes.  The loops are written so that the compiler vectorises them.
+#pragma once
+
+#include <cstdint>
+
+namespace quillet {
+
+// Bytes one element of type `bitpix` takes in a file: |BITPIX| / 8.
+int64_t FITSElementBytes(int32_t bitpix);
+// True for 8, 16, 32, -32 and -64.
+bool IsFITSSampleType(int32_t bitpix);
+// Converts `count` file values at `bytes` into `samples`.
+void DecodeSampleRow(const unsigned char* bytes, int32_t bitpix, double bzero, double bscale,
+                     float* samples, int32_t count);
+// Converts `count` samples into file values at `bytes` (FITSElementBytes each).
+void EncodeSampleRow(const float* samples, int32_t bitpix, double bzero, double bscale,
+                     unsigned char* bytes, int32_t count);
+
+}  // namespace quillet
