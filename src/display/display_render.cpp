@@ -1,0 +1,134 @@
+// The two rendering paths.  Each row is mapped by a loop without branches or
+// dependencies between columns, so that the compiler turns it into vector code;
+// rows are shared out to threads in bands.
+#include "display/display_render.h"
+
+#include <bit>
+#include <cstdint>
+
+#include "display/row_parts.h"
+
+namespace quillet {
+
+namespace {
+
+// 32-bit pixels are written as native words and must come out as the bitmap
+// layout's little-endian red << 16 | green << 8 | blue.
+static_assert(std::endian::native == std::endian::little,
+              "32-bit display pixels are stored as native little-endian words");
+
+// Stands in for a plane that the colour frame hides: its samples are all 0.
+const float kZeroRow[kMaxAxisLength] = {};
+
+struct Mapping {
+  double minimum;
+  double factor;  // 0 selects the threshold rule
+};
+
+Mapping MakeMapping(const DisplaySettings* settings) {
+  double minimum = settings->displayMinimum;
+  double maximum = settings->displayMaximum;
+  double factor = settings->displayMinimum == settings->displayMaximum ? 0.0
+                                                                        : 255.0 / (maximum - minimum);
+  return {minimum, factor};
+}
+
+// One value to a level 0..255.  The clipping is written so that a NaN fails the
+// first test and becomes 0, and so that no out-of-range value reaches the integer
+// conversion.  The threshold rule is chosen per row through the template argument,
+// which keeps the column loops free of branches.
+template <bool kThreshold>
+inline uint32_t MapValue(double value, const Mapping& m) {
+  if constexpr (kThreshold) {
+    return value >= m.minimum ? 255u : 0u;
+  } else {
+    double v = (value - m.minimum) * m.factor;
+    v = v > 0.0 ? v : 0.0;
+    v = v < 255.0 ? v : 255.0;
+    return static_cast<uint32_t>(static_cast<int>(v));
+  }
+}
+
+template <bool kThreshold>
+void RenderIndexRow(const float* samples, int32_t columns, const Mapping& m, uint8_t* out) {
+  for (int32_t c = 0; c < columns; ++c)
+    out[c] = static_cast<uint8_t>(MapValue<kThreshold>(samples[c], m));
+}
+
+struct ColorRow {
+  const float* samples[3];  // red, green, blue sources (kZeroRow when hidden)
+  double weights[3];
+};
+
+template <bool kThreshold>
+void RenderColorRow(const ColorRow& row, int32_t columns, const Mapping& m, uint32_t* out) {
+  const float* red = row.samples[0];
+  const float* green = row.samples[1];
+  const float* blue = row.samples[2];
+  const double wr = row.weights[0], wg = row.weights[1], wb = row.weights[2];
+  for (int32_t c = 0; c < columns; ++c) {
+    uint32_t r = MapValue<kThreshold>(red[c] * wr, m);
+    uint32_t g = MapValue<kThreshold>(green[c] * wg, m);
+    uint32_t b = MapValue<kThreshold>(blue[c] * wb, m);
+    out[c] = r << 16 | g << 8 | b;
+  }
+}
+
+}  // namespace
+
+int16_t DisplayDepthForImage(const Image* image) {
+  return GetImageType(image) == IMAGE_RGB ? 32 : 8;
+}
+
+int RenderImagePixels(const Image* image, const DisplaySettings* settings,
+                      DisplayColorWeights weights, DisplayBitmap* bitmap) {
+  const int16_t columns = GetImageWidth(image);
+  const int16_t rows = GetImageHeight(image);
+  const bool color = GetImageType(image) == IMAGE_RGB;
+  if (bitmap == nullptr || bitmap->width != columns || bitmap->height != rows ||
+      bitmap->depth != DisplayDepthForImage(image) || (color && GetImagePlaneCount(image) < 3))
+    return 0;
+
+  const Mapping mapping = MakeMapping(settings);
+  const bool threshold = mapping.factor == 0.0;
+  SampleArray data = GetImageFITS(image)->data;
+  const int planesRead = color ? 3 : 1;
+  const int parts = CountRowParts(int64_t{columns} * rows * planesRead, rows);
+
+  if (!color) {
+    RunRowParts(parts, rows, [&](int, int32_t first, int32_t end) {
+      for (int32_t r = first; r < end; ++r) {
+        uint8_t* out = GetDisplayBitmapRow(bitmap, r);
+        if (threshold)
+          RenderIndexRow<true>(data[0][r], columns, mapping, out);
+        else
+          RenderIndexRow<false>(data[0][r], columns, mapping, out);
+      }
+    });
+    return 1;
+  }
+
+  // Frame 2, 3 or 4 shows one plane; any other frame shows all three.
+  const int16_t frame = settings->colorFrame;
+  bool shown[3] = {true, true, true};
+  if (frame >= FRAME_RED && frame <= FRAME_BLUE)
+    for (int ch = 0; ch < 3; ++ch) shown[ch] = ch == frame - FRAME_RED;
+  const double channelWeights[3] = {weights.red, weights.green, weights.blue};
+  RunRowParts(parts, rows, [&](int, int32_t first, int32_t end) {
+    for (int32_t r = first; r < end; ++r) {
+      ColorRow row;
+      for (int ch = 0; ch < 3; ++ch) {
+        row.samples[ch] = shown[ch] ? data[ch][r] : kZeroRow;
+        row.weights[ch] = shown[ch] ? channelWeights[ch] : 1.0;
+      }
+      uint32_t* out = reinterpret_cast<uint32_t*>(GetDisplayBitmapRow(bitmap, r));
+      if (threshold)
+        RenderColorRow<true>(row, columns, mapping, out);
+      else
+        RenderColorRow<false>(row, columns, mapping, out);
+    }
+  });
+  return 1;
+}
+
+}  // namespace quillet

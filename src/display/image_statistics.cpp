@@ -1,0 +1,170 @@
+// Image statistics in two passes over the samples, both split into row bands:
+// the range pass finds minimum and maximum, the histogram pass counts samples into
+// 100 bins.  Each band keeps its own partial results, which are combined in band
+// order, so the outcome is that of a single pass whatever the split.
+#include "display/image_statistics.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "display/row_parts.h"
+
+namespace quillet {
+
+namespace {
+
+// Independent running minima and maxima: a chain of compares on one value would
+// keep the processor waiting on each result.  A NaN never replaces a lane's value,
+// because every comparison with it is false.
+constexpr int kLanes = 8;
+
+struct RangeLanes {
+  float low[kLanes];
+  float high[kLanes];
+};
+
+void ScanRow(const float* samples, int32_t count, RangeLanes* lanes) {
+  int32_t i = 0;
+  for (; i + kLanes <= count; i += kLanes) {
+    for (int j = 0; j < kLanes; ++j) {
+      float x = samples[i + j];
+      lanes->low[j] = x < lanes->low[j] ? x : lanes->low[j];
+      lanes->high[j] = x > lanes->high[j] ? x : lanes->high[j];
+    }
+  }
+  for (int j = 0; i < count; ++i, ++j) {
+    float x = samples[i];
+    lanes->low[j] = x < lanes->low[j] ? x : lanes->low[j];
+    lanes->high[j] = x > lanes->high[j] ? x : lanes->high[j];
+  }
+}
+
+// The first sample, in plane, row, column order, that is a number; false when none is.
+bool FindFirstNumber(SampleArray data, int16_t planes, int16_t rows, int16_t columns,
+                     float* first) {
+  for (int16_t p = 0; p < planes; ++p)
+    for (int16_t r = 0; r < rows; ++r)
+      for (int16_t c = 0; c < columns; ++c)
+        if (!std::isnan(data[p][r][c])) {
+          *first = data[p][r][c];
+          return true;
+        }
+  return false;
+}
+
+// +0 and -0 are equal, so the lanes may have settled on either; a single pass keeps
+// the first sample that equals the extreme, and this finds it.
+float FirstZero(SampleArray data, int16_t planes, int16_t rows, int16_t columns) {
+  for (int16_t p = 0; p < planes; ++p)
+    for (int16_t r = 0; r < rows; ++r)
+      for (int16_t c = 0; c < columns; ++c)
+        if (data[p][r][c] == 0.0f) return data[p][r][c];
+  return 0.0f;  // not reached: called only when some sample equals 0
+}
+
+// The histogram pass works through a row in blocks: first the bin numbers of a
+// block (a loop without dependencies between samples), then the counting, spread
+// over several copies of the histogram so that runs of equal bins, which are the
+// rule in sky images, don't wait on each other's increments.
+constexpr int kBlock = 256;
+constexpr int kCopies = 4;
+
+struct BinCounts {
+  int64_t counts[kCopies][kHistogramBins];
+};
+
+void CountRow(const float* samples, int32_t count, double minimum, double scale,
+              BinCounts* bins) {
+  uint8_t block[kBlock];
+  for (int32_t start = 0; start < count; start += kBlock) {
+    int n = count - start < kBlock ? static_cast<int>(count - start) : kBlock;
+    for (int k = 0; k < n; ++k) {
+      // Truncation toward zero then clipping to 0..99 is the same as clipping the
+      // real value to 0..99 first; a NaN fails "> 0" and lands in bin 0.
+      double v = (static_cast<double>(samples[start + k]) - minimum) * scale;
+      v = v > 0.0 ? v : 0.0;
+      v = v < 99.0 ? v : 99.0;
+      block[k] = static_cast<uint8_t>(static_cast<int>(v));
+    }
+    int k = 0;
+    for (; k + kCopies <= n; k += kCopies)
+      for (int c = 0; c < kCopies; ++c) ++bins->counts[c][block[k + c]];
+    for (; k < n; ++k) ++bins->counts[0][block[k]];
+  }
+}
+
+}  // namespace
+
+void ComputeImageStatistics(Image* image) {
+  const int16_t columns = GetImageWidth(image);
+  const int16_t rows = GetImageHeight(image);
+  const int16_t planes = GetImagePlaneCount(image);
+  SampleArray data = GetImageFITS(image)->data;
+  const int64_t total = int64_t{columns} * rows * planes;
+  const int parts = CountRowParts(total, rows);
+
+  float minimum = std::numeric_limits<float>::quiet_NaN();
+  float maximum = minimum;
+  float first = 0.0f;
+  if (FindFirstNumber(data, planes, rows, columns, &first)) {
+    RangeLanes lanes[kMaxRowParts];
+    RunRowParts(parts, rows, [&](int part, int32_t firstRow, int32_t endRow) {
+      RangeLanes& mine = lanes[part];
+      for (int j = 0; j < kLanes; ++j) mine.low[j] = mine.high[j] = first;
+      for (int16_t p = 0; p < planes; ++p)
+        for (int32_t r = firstRow; r < endRow; ++r) ScanRow(data[p][r], columns, &mine);
+    });
+    minimum = maximum = first;
+    for (int part = 0; part < parts; ++part)
+      for (int j = 0; j < kLanes; ++j) {
+        if (lanes[part].low[j] < minimum) minimum = lanes[part].low[j];
+        if (lanes[part].high[j] > maximum) maximum = lanes[part].high[j];
+      }
+    if (minimum == 0.0f) minimum = FirstZero(data, planes, rows, columns);
+    if (maximum == 0.0f) maximum = FirstZero(data, planes, rows, columns);
+  }
+  image->minimum = minimum;
+  image->maximum = maximum;
+
+  // Scale 0 when minimum equals maximum puts every sample in bin 0; a NaN range
+  // (no sample is a number) gives NaN bins, which land in bin 0 as well.
+  const double low = minimum;
+  const double range = static_cast<double>(maximum) - low;
+  const double scale = minimum == maximum ? 0.0 : 100.0 / range;
+  BinCounts bins[kMaxRowParts];
+  RunRowParts(parts, rows, [&](int part, int32_t firstRow, int32_t endRow) {
+    BinCounts& mine = bins[part];
+    mine = BinCounts{};
+    for (int16_t p = 0; p < planes; ++p)
+      for (int32_t r = firstRow; r < endRow; ++r) CountRow(data[p][r], columns, low, scale, &mine);
+  });
+  for (int b = 0; b < kHistogramBins; ++b) {
+    int64_t sum = 0;
+    for (int part = 0; part < parts; ++part)
+      for (int c = 0; c < kCopies; ++c) sum += bins[part].counts[c][b];
+    // A count only exceeds 32 bits for images of several gigasamples; it is held
+    // at the largest count the histogram can store rather than wrapped negative.
+    image->histogram[b] = sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum);
+  }
+}
+
+float ImagePercentile(const Image* image, double percent) {
+  const double samples = static_cast<double>(GetImageWidth(image)) * GetImageHeight(image) *
+                         GetImagePlaneCount(image);
+  const double threshold = std::trunc(samples * percent * 0.01);
+  int bin = 0;
+  double sum = 0.0;
+  for (; bin < kHistogramBins; ++bin) {
+    sum += image->histogram[bin];
+    if (sum > threshold) break;
+  }
+  // Bin 0's lower edge is the minimum itself; computing it as minimum + range * 0
+  // would give NaN for an image that holds an infinity.
+  if (bin == 0) return image->minimum;
+  const double low = image->minimum;
+  const double range = static_cast<double>(image->maximum) - low;
+  return static_cast<float>(low + range * bin / 100.0);
+}
+
+}  // namespace quillet

@@ -1,0 +1,30 @@
+// Image statistics for automatic display scaling: the smallest and largest sample
+// and a 100-bin histogram of every sample of every plane, kept in the Image; and
+// the percentile levels read from that histogram.
+//
+// Samples that are not numbers never become the minimum or maximum and are
+// counted in bin 0.  The results do not depend on how the work is split between
+// threads: they are exactly those of one pass in plane, row, column order.
+#pragma once
+
+#include "image/image.h"
+
+namespace quillet {
+
+// Fills image->minimum, image->maximum and image->histogram.
+//  - minimum and maximum: those of all samples that are numbers, in the bit form
+//    of the first sample (in plane, row, column order) that equals them, so that
+//    +0 and -0 come out as a single pass finds them; both are NaN only when no
+//    sample is a number;
+//  - bin = (sample - minimum) * 100 / (maximum - minimum) truncated, clipped to
+//    0..99 (the maximum lands in bin 99); all samples go to bin 0 when minimum
+//    equals maximum.
+void ComputeImageStatistics(Image* image);
+
+// The lower edge of the first histogram bin at which the running count passes
+// rows * columns * planes * percent / 100 (truncated): minimum + (maximum -
+// minimum) * bin / 100, with bin 100 when no bin does.  Uses the statistics last
+// computed by ComputeImageStatistics.
+float ImagePercentile(const Image* image, double percent);
+
+}  // namespace quillet
