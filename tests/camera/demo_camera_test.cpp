@@ -1,0 +1,217 @@
+// The demonstration camera against real "DemoImage.fit" files written into a
+// temporary working folder: image size and readout modes, the lines it serves,
+// simulated regulation, its lists, and the line pacing it computes.
+#include "camera/demo_camera.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/file_paths.h"
+#include "base/memory.h"
+#include "camera/camera.h"
+#include "image/fits_file.h"
+#include "image/fits_image.h"
+
+namespace quillet {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs each test in a fresh, empty working folder, because the driver reads its
+// picture from the working folder.
+class DemoCameraTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = fs::current_path();
+    char folder[] = "/tmp/quillet-demo-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    folder_ = folder;
+    fs::current_path(folder_);
+  }
+  void TearDown() override {
+    while (Camera* connected = GetConnectedCamera()) CloseCamera(connected);
+    fs::current_path(previous_);
+    fs::remove_all(folder_);
+  }
+
+  // Writes a one-plane BITPIX -32 DemoImage.fit whose samples come from `value`.
+  static void WriteDemoImage(int32_t width, int32_t height,
+                             const std::function<float(int, int)>& value) {
+    FITSImage* image = CreateFITSImage(-32, 2, width, height, 1, 0.0, 1.0);
+    ASSERT_NE(image, nullptr);
+    for (int r = 0; r < height; ++r)
+      for (int c = 0; c < width; ++c) image->data[0][r][c] = value(r, c);
+    std::FILE* file = OpenFileStream(kDemoImageFileName, "wb");
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(WriteFITSFile(file, image));
+    std::fclose(file);
+    FreeFITSImage(image);
+  }
+
+  static Camera* OpenDemo(int16_t filterRow = 1) {
+    Camera* camera = OpenCamera(1, filterRow, 1);
+    EXPECT_NE(camera, nullptr);
+    return camera;
+  }
+
+  // Ends an exposure so that lines can be read from the top.
+  static void BeginReadout(Camera* camera) {
+    ASSERT_EQ(StartCameraExposure(camera, 0), 1);
+    ASSERT_EQ(EndCameraExposure(camera), 1);
+  }
+
+  static std::vector<std::string> ReadoutModeNames(Camera* camera) {
+    std::vector<std::string> names;
+    char name[kCameraNameSize];
+    for (int16_t index = 1; GetCameraReadoutMode(camera, index, nullptr, nullptr, name); ++index)
+      names.push_back(name);
+    return names;
+  }
+
+  fs::path previous_, folder_;
+};
+
+TEST_F(DemoCameraTest, WithoutAReadablePictureTheFrameIsBlack320By240) {
+  for (bool garbage : {false, true}) {
+    SCOPED_TRACE(garbage ? "unreadable file" : "no file");
+    if (garbage) {
+      std::FILE* file = OpenFileStream(kDemoImageFileName, "wb");
+      std::fputs("not a FITS file", file);
+      std::fclose(file);
+    }
+    Camera* camera = OpenDemo();
+    EXPECT_EQ(camera->width, 320);
+    EXPECT_EQ(camera->height, 240);
+    EXPECT_EQ(ReadoutModeNames(camera), (std::vector<std::string>{"320 x 240", "160 x 120"}));
+    BeginReadout(camera);
+    std::vector<float> row(320, -1.0f);
+    ASSERT_EQ(SkipCameraLines(camera, 100), 1);
+    ASSERT_EQ(ReadCameraLine(camera, 0, 319, row.data()), 1);
+    for (float sample : row) ASSERT_EQ(sample, 0.0f);
+    CloseCamera(camera);
+  }
+}
+
+TEST_F(DemoCameraTest, ReadoutModeTwoDeliversTheTopLeftQuarterAtFullResolution) {
+  auto value = [](int r, int c) { return static_cast<float>((r * 1000 + c) % 60000); };
+  WriteDemoImage(1000, 800, value);
+  Camera* camera = OpenDemo();
+  EXPECT_EQ(ReadoutModeNames(camera), (std::vector<std::string>{"1000 x 800", "500 x 400"}));
+  ASSERT_EQ(SetCameraReadoutMode(camera, 2), 1);
+  EXPECT_EQ(camera->width, 500);
+  EXPECT_EQ(camera->height, 400);
+
+  BeginReadout(camera);
+  std::vector<float> row(500);
+  ASSERT_EQ(ReadCameraLine(camera, 0, 499, row.data()), 1);
+  for (int c = 0; c < 500; ++c) ASSERT_EQ(row[c], value(0, c)) << c;
+  ASSERT_EQ(SkipCameraLines(camera, 398), 1);
+  ASSERT_EQ(ReadCameraLine(camera, 0, 499, row.data()), 1);
+  for (int c = 0; c < 500; ++c) ASSERT_EQ(row[c], value(399, c)) << c;
+
+  // The end of the next exposure rewinds to the top line.
+  ASSERT_EQ(EndCameraReadout(camera), 1);
+  BeginReadout(camera);
+  ASSERT_EQ(ReadCameraLine(camera, 20, 29, row.data()), 1);
+  for (int c = 20; c <= 29; ++c) EXPECT_EQ(row[c], value(0, c));
+}
+
+TEST_F(DemoCameraTest, SamplesArriveTruncatedAndKeptIn16Bits) {
+  const struct {
+    float stored;
+    float delivered;
+  } cases[] = {{1234.9f, 1234.0f}, {65535.0f, 65535.0f}, {0.7f, 0.0f},   {-1.5f, 65535.0f},
+               {65536.0f, 0.0f},   {70000.0f, 4464.0f},  {NAN, 0.0f},    {INFINITY, 0.0f}};
+  const int count = static_cast<int>(std::size(cases));
+  WriteDemoImage(count, 2, [&](int, int c) { return cases[c].stored; });
+  Camera* camera = OpenDemo();
+  BeginReadout(camera);
+  std::vector<float> row(count);
+  ASSERT_EQ(ReadCameraLine(camera, 0, static_cast<int16_t>(count - 1), row.data()), 1);
+  for (int c = 0; c < count; ++c) EXPECT_EQ(row[c], cases[c].delivered) << cases[c].stored;
+}
+
+TEST_F(DemoCameraTest, PixelsBeyondThePictureComeBackBlack) {
+  WriteDemoImage(4, 2, [](int, int) { return 9.0f; });
+  Camera* camera = OpenDemo();
+  BeginReadout(camera);
+  std::vector<float> row(8, -1.0f);
+  ASSERT_EQ(ReadCameraLine(camera, 2, 7, row.data()), 1);
+  EXPECT_EQ(row, (std::vector<float>{-1, -1, 9, 9, 0, 0, 0, 0}));
+  ASSERT_EQ(SkipCameraLines(camera, 5), 1);
+  ASSERT_EQ(ReadCameraLine(camera, 0, 3, row.data()), 1);
+  EXPECT_EQ(row[0], 0.0f);
+}
+
+TEST_F(DemoCameraTest, RegulationIsSimulatedAndReadBackAsTemperatures) {
+  Camera* camera = OpenDemo();
+  EXPECT_TRUE(CameraHasRegulation(camera));
+  EXPECT_FALSE(CameraHasShutter(camera));
+  float imager = 0, ambient = 0, power = -1;
+  ASSERT_EQ(QueryCameraTemperatures(camera, &imager, &ambient, &power), 1);
+  EXPECT_EQ(imager, 20.0f);
+  EXPECT_EQ(ambient, 20.0f);
+  EXPECT_EQ(power, 0.0f);
+
+  ASSERT_EQ(SetCameraRegulation(camera, 1, -15.0f), 1);
+  ASSERT_EQ(QueryCameraTemperatures(camera, &imager, &ambient, &power), 1);
+  EXPECT_EQ(imager, -15.0f);
+  EXPECT_EQ(power, 1.0f);
+
+  ASSERT_EQ(SetCameraRegulation(camera, 0, -15.0f), 1);
+  ASSERT_EQ(QueryCameraTemperatures(camera, &imager, &ambient, &power), 1);
+  EXPECT_EQ(imager, 20.0f);
+  EXPECT_EQ(power, 0.0f);
+}
+
+TEST_F(DemoCameraTest, FilterAndAntibloomListsEndWithZero) {
+  Camera* camera = OpenDemo(2);  // a filter wheel is fitted
+  std::vector<std::string> filters;
+  std::vector<int16_t> codes;
+  char name[kCameraNameSize];
+  int16_t code = 0;
+  for (int16_t position = 1; GetCameraFilterName(camera, position, &code, name); ++position) {
+    filters.push_back(name);
+    codes.push_back(code);
+  }
+  EXPECT_EQ(filters, (std::vector<std::string>{"Clear", "Dark", "Red", "Green", "Blue"}));
+  EXPECT_EQ(codes, (std::vector<int16_t>{1, 2, 3, 4, 5}));
+
+  std::vector<std::string> levels;
+  for (int16_t index = 1; GetCameraAntibloomName(camera, index, name); ++index)
+    levels.push_back(name);
+  EXPECT_EQ(levels, (std::vector<std::string>{"Off", "Low", "Medium", "High"}));
+
+  ASSERT_EQ(SetCameraFilter(camera, 4, 1), 1);
+  int16_t position = 0;
+  ASSERT_EQ(QueryCameraFilter(camera, &position), 1);
+  EXPECT_EQ(position, 4);
+  EXPECT_EQ(DemoCameraDriver(7, camera), 0);  // no command has code 7
+}
+
+TEST_F(DemoCameraTest, ClosingReleasesThePicture) {
+  WriteDemoImage(16, 8, [](int r, int c) { return float(r + c); });
+  const long live = CountLiveAllocations();
+  Camera* camera = OpenDemo();
+  EXPECT_GT(CountLiveAllocations(), live);
+  CloseCamera(camera);
+  EXPECT_EQ(CountLiveAllocations(), live);
+}
+
+TEST(DemoLineWait, IsPixelCountOverFiftyAtLeastOneMillisecond) {
+  const struct {
+    int16_t pixels;
+    uint32_t milliseconds;
+  } cases[] = {{320, 6}, {40, 1}, {0, 1}, {49, 1}, {100, 2}, {1000, 20}, {32767, 655}};
+  for (const auto& c : cases) EXPECT_EQ(DemoLineWaitMilliseconds(c.pixels), c.milliseconds) << c.pixels;
+}
+
+}  // namespace
+}  // namespace quillet
