@@ -1,0 +1,130 @@
+// Statistics and percentiles on small images whose answers can be worked by hand.
+#include "display/image_statistics.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "display_test_support.h"
+
+namespace quillet {
+namespace {
+
+using test::MakeImage;
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+int32_t HistogramTotal(const Image* image) {
+  int32_t total = 0;
+  for (int32_t count : image->histogram) total += count;
+  return total;
+}
+
+TEST(ImageStatistics, ConstantAndSingleSampleImagesFallInBinZero) {
+  struct Case {
+    int16_t rows, columns;
+    float value;
+  } cases[] = {{3, 4, 7.0f}, {1, 1, -2.5f}};
+  for (const Case& c : cases) {
+    Image* image = CreateImage("constant", IMAGE_MONO, 1, c.rows, c.columns);
+    for (int16_t r = 0; r < c.rows; ++r)
+      for (int16_t col = 0; col < c.columns; ++col) image->fits->data[0][r][col] = c.value;
+    ComputeImageStatistics(image);
+    EXPECT_EQ(image->minimum, c.value);
+    EXPECT_EQ(image->maximum, c.value);
+    EXPECT_EQ(image->histogram[0], c.rows * c.columns);
+    EXPECT_EQ(HistogramTotal(image), c.rows * c.columns);
+    EXPECT_EQ(ImagePercentile(image, 2.0), c.value);
+    EXPECT_EQ(ImagePercentile(image, 98.0), c.value);
+    DestroyImage(image);
+  }
+}
+
+TEST(ImageStatistics, MaximumLandsInBinNinetyNine) {
+  Image* image = MakeImage(IMAGE_MONO, 1, 1, 4, {0.0f, 50.0f, 99.99f, 100.0f});
+  ComputeImageStatistics(image);
+  EXPECT_EQ(image->histogram[0], 1);
+  EXPECT_EQ(image->histogram[50], 1);
+  EXPECT_EQ(image->histogram[99], 2);
+  EXPECT_EQ(HistogramTotal(image), 4);
+  DestroyImage(image);
+}
+
+TEST(ImageStatistics, AllPlanesShareOneHistogram) {
+  Image* image = MakeImage(IMAGE_RGB, 3, 1, 2, {0, 10, 20, 30, 40, 100});
+  ComputeImageStatistics(image);
+  EXPECT_EQ(image->minimum, 0.0f);
+  EXPECT_EQ(image->maximum, 100.0f);
+  EXPECT_EQ(HistogramTotal(image), 6);
+  EXPECT_EQ(image->histogram[40], 1);
+  DestroyImage(image);
+}
+
+// 100 samples: `atMinimum` of them at 0, the rest spread over 10..99.
+Image* MakeSpread(int atMinimum) {
+  Image* image = CreateImage("spread", IMAGE_MONO, 1, 10, 10);
+  for (int i = 0; i < 100; ++i)
+    image->fits->data[0][i / 10][i % 10] = i < atMinimum ? 0.0f : 10.0f + 89.0f * i / 99.0f;
+  image->fits->data[0][9][9] = 100.0f;
+  ComputeImageStatistics(image);
+  return image;
+}
+
+TEST(ImagePercentile, LowLevelIsTheMinimumOnlyOnceBinZeroPassesTwoPercent) {
+  Image* three = MakeSpread(3);  // 3 % in bin 0: the count passes the threshold of 2
+  EXPECT_EQ(three->histogram[0], 3);
+  EXPECT_EQ(ImagePercentile(three, 2.0), three->minimum);
+  DestroyImage(three);
+
+  Image* two = MakeSpread(2);  // exactly 2 %: "greater than" moves on to the next bin
+  EXPECT_GT(ImagePercentile(two, 2.0), 0.0f);
+  DestroyImage(two);
+}
+
+TEST(ImagePercentile, BinEdgesAndTheEmptyWalk) {
+  Image* image = MakeSpread(3);
+  // 98 % threshold 98: the 99th sample (value 98.1) is in bin 98; its lower edge.
+  EXPECT_FLOAT_EQ(ImagePercentile(image, 98.0), 98.0f);
+  // No bin passes a threshold of all samples: bin 100, the maximum.
+  EXPECT_EQ(ImagePercentile(image, 100.0), 100.0f);
+  DestroyImage(image);
+}
+
+TEST(ImageStatistics, SamplesThatAreNotNumbers) {
+  // A NaN anywhere, even first, is passed over by minimum and maximum and counted
+  // in bin 0.
+  Image* image = MakeImage(IMAGE_MONO, 1, 1, 4, {kNaN, 1.0f, kNaN, 5.0f});
+  ComputeImageStatistics(image);
+  EXPECT_EQ(image->minimum, 1.0f);
+  EXPECT_EQ(image->maximum, 5.0f);
+  EXPECT_EQ(image->histogram[0], 3);
+  EXPECT_EQ(image->histogram[99], 1);
+  DestroyImage(image);
+
+  Image* none = MakeImage(IMAGE_MONO, 1, 1, 2, {kNaN, kNaN});
+  ComputeImageStatistics(none);
+  EXPECT_TRUE(std::isnan(none->minimum));
+  EXPECT_TRUE(std::isnan(none->maximum));
+  EXPECT_EQ(none->histogram[0], 2);
+  DestroyImage(none);
+}
+
+TEST(ImagePercentile, LowerEdgeOfBinZeroIsTheMinimumEvenBesideAnInfinity) {
+  Image* image = MakeImage(IMAGE_MONO, 1, 1, 3, {1.0f, 2.0f, kInf});
+  ComputeImageStatistics(image);
+  EXPECT_EQ(image->maximum, kInf);
+  EXPECT_EQ(ImagePercentile(image, 2.0), 1.0f);
+  DestroyImage(image);
+}
+
+TEST(ImageStatistics, SignedZeroExtremesKeepTheFirstOneMet) {
+  Image* image = MakeImage(IMAGE_MONO, 1, 1, 4, {5.0f, -0.0f, 0.0f, 3.0f});
+  ComputeImageStatistics(image);
+  EXPECT_EQ(image->minimum, 0.0f);
+  EXPECT_TRUE(std::signbit(image->minimum));
+  DestroyImage(image);
+}
+
+}  // namespace
+}  // namespace quillet
