@@ -177,20 +177,15 @@ def stretch(light, black=0.0008, softening=40.0):
 # ---------------------------------------------------------------- splash
 
 def draw_tracked(draw, xy, text, typeface, fill, tracking):
-    """Draws text with extra space between letters; returns the width drawn."""
+    """Draws text with extra space between letters."""
     x, y = xy
     for ch in text:
         draw.text((x, y), ch, font=typeface, fill=fill)
         x += typeface.getlength(ch) + tracking
-    return x - tracking - xy[0]
-
-
-def tracked_width(text, typeface, tracking):
-    return sum(typeface.getlength(ch) for ch in text) + tracking * (len(text) - 1)
 
 
 def make_splash():
-    w, h = SPLASH_SIZE
+    h = SPLASH_SIZE[1]
     pixels = stretch(render_sky(SPLASH_SIZE, 1994))
 
     # Darken the lower band smoothly so the type sits on calm sky.
@@ -215,11 +210,10 @@ def make_splash():
     subtitle = font("DejaVuSans.ttf", 13)
     caption = font("DejaVuSans.ttf", 11)
     left = 36
-    draw_tracked(draw, (left - 3, 318), "Quillet", title, (236, 232, 222), 3)
-    draw.line([(left, 392), (left + 64, 392)], fill=ACCENT, width=1)
-    draw_tracked(draw, (left, 400), "PUBLIC BETA RELEASE 1.0b1", subtitle, (184, 192, 208), 1.6)
-    line = "CCD camera control and image processing"
-    draw.text((w - 24 - caption.getlength(line), 420 - 1), line, font=caption,
+    draw_tracked(draw, (left - 3, 306), "Quillet", title, (236, 232, 222), 3)
+    draw.line([(left, 380), (left + 64, 380)], fill=ACCENT, width=1)
+    draw_tracked(draw, (left, 388), "public beta release 1.0b1", subtitle, (184, 192, 208), 1.0)
+    draw.text((left, 408), "CCD camera control and image processing", font=caption,
               fill=(120, 132, 152))
     return image
 
@@ -240,9 +234,6 @@ class Canvas:
 
     def layer(self):
         return Image.new("RGBA", self.image.size, (0, 0, 0, 0))
-
-    def scale(self, points):
-        return [(x * self.ss, y * self.ss) for x, y in points]
 
     def box(self, x0, y0, x1, y1):
         return [x0 * self.ss, y0 * self.ss, x1 * self.ss - 1, y1 * self.ss - 1]
