@@ -1,0 +1,78 @@
+// Answering the program's modal questions in tests.
+//
+// Tests queue scripted answers before they run the code that asks; each modal
+// dialog, alert, text prompt, file dialog or print dialog that opens takes the
+// answer at the front of the queue, which must be of its kind.  Once a test
+// has called EnableTestHarness (or queued anything), nothing modal ever waits
+// for a person: a question without a matching answer is counted
+// (CountUnscriptedQuestions) and answered Cancel.
+//
+//   EnableTestHarness(true);
+//   ScriptAlert(ALERT_ANSWER_NO);                 // "Save changes ...?" -> No
+//   ScriptPrompt("12.5");                         // AskText gets "12.5" and OK
+//   ScriptDialog([](Window* d) {                  // a dialog: act as the user
+//     TypeItemText(d, 4, "3");
+//     ClickItem(d, 1);                            // its callback ends it
+//   });
+//   ScriptSaveFile("/tmp/out.fit", 1);            // Save As: path and filter 1
+//   ... run the command ...
+//   EXPECT_EQ(CountPendingScripts(), 0);
+//   EXPECT_STREQ(LastAlertText(), "...");
+//
+// A dialog script runs once the dialog is open and shown, inside its modal
+// loop; it acts synchronously through the user actions below, whose events
+// reach the dialog's callback at once.  Opening another modal dialog from it
+// takes the next script in the queue.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "toolkit/toolkit.h"
+
+namespace quillet {
+
+using DialogScript = std::function<void(Window* dialog)>;
+
+void EnableTestHarness(bool on);
+void ClearScripts();  // also clears what was recorded
+int CountPendingScripts();
+// Questions that found no matching answer and were answered Cancel.
+int CountUnscriptedQuestions();
+
+// The next modal dialog (RunModalDialog, including the text prompt).
+void ScriptDialog(DialogScript script);
+// The next text prompt: types `text` and presses OK; nullptr presses Cancel.
+void ScriptPrompt(const char* text);
+// The next message box answers 1 (OK or Yes), 2 (Cancel) or 3 (No).
+void ScriptAlert(int answer);
+// The next open or save file dialog chooses `path` (nullptr: Cancel) with that
+// filter (0 keeps the dialog's).
+void ScriptOpenFile(const char* path, int filterIndex = 0);
+void ScriptSaveFile(const char* path, int filterIndex = 0);
+// The next print dialog: confirmed or not, the pages and copies the user
+// chose, and the PDF file the printer writes (nullptr: the dialog's printer).
+void ScriptPrinter(bool confirm, int16_t firstPage, int16_t lastPage, int16_t copies, const char* pdfPath);
+// The next page setup dialog.
+void ScriptPageSetup(bool confirm);
+
+// What the last scripted question showed.
+const char* LastAlertText();
+int LastAlertIcon();
+int LastAlertButtons();
+const char* LastPromptText();
+int16_t LastDialogTemplate();
+
+// A user's actions in a dialog (or on a document window's controls), each
+// delivering the events the real action delivers.
+void ClickItem(Window* dialog, int16_t item);
+void TypeItemText(Window* dialog, int16_t item, const char* text);
+void ChooseComboItem(Window* dialog, int16_t item, int16_t position);
+void ChooseTab(Window* dialog, int16_t item, int16_t position);
+// Drags a slider or scroll bar's thumb to `value` and lets it go
+// (SCROLL_THUMBTRACK, then SCROLL_THUMBDONE).
+void DragSlider(Window* dialog, int16_t item, int16_t value);
+// A key pressed in the dialog where the focus is: VK_RETURN, VK_ESCAPE, VK_TAB.
+void PressDialogKey(Window* dialog, int32_t virtualKey, bool shift = false);
+
+}  // namespace quillet
