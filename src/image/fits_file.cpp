@@ -64,11 +64,17 @@ bool DiscardBytes(std::FILE* stream, int64_t size) {
   return true;
 }
 
+// fwrite alone is not enough: glibc can report a whole count for an unbuffered
+// stream whose write failed, leaving only the error flag set.
+bool WriteBytes(std::FILE* stream, const void* bytes, std::size_t size, std::size_t count) {
+  return std::fwrite(bytes, size, count, stream) == count && !std::ferror(stream);
+}
+
 bool WriteZeros(std::FILE* stream, int64_t size) {
   static const unsigned char kZeros[4096] = {};
   while (size > 0) {
     std::size_t part = static_cast<std::size_t>(std::min<int64_t>(size, sizeof kZeros));
-    if (std::fwrite(kZeros, 1, part, stream) != part) return false;
+    if (!WriteBytes(stream, kZeros, 1, part)) return false;
     size -= static_cast<int64_t>(part);
   }
   return true;
@@ -123,7 +129,7 @@ bool WriteSamples(std::FILE* stream, const FITSImage* image) {
       for (int32_t i = 0; i < count; ++i)
         EncodeSampleRow(image->data[p][r + i], image->bitpix, image->bzero, image->bscale,
                         buffer + rowBytes * i, columns);
-      ok = std::fwrite(buffer, rowBytes, count, stream) == static_cast<std::size_t>(count);
+      ok = WriteBytes(stream, buffer, rowBytes, count);
     }
   }
   FreeMemory(buffer);
@@ -156,7 +162,7 @@ bool WriteFITSHeader(std::FILE* stream, FITSHeader header) {
     std::memset(record, ' ', sizeof record);
     for (int i = 0; i < kFITSCardsPerRecord && first + i < count; ++i)
       std::memcpy(record + i * kFITSCardLength, header[first + i], kFITSCardLength);
-    if (std::fwrite(record, 1, sizeof record, stream) != sizeof record) return false;
+    if (!WriteBytes(stream, record, 1, sizeof record)) return false;
     if (HoldsEndCard(record)) break;
   }
   return true;

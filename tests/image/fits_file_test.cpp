@@ -1,0 +1,369 @@
+// FITS files: layout, conversions and wrap rules, the data fill, recognition,
+// opening as an Image, malformed files and failures.
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+
+#include "fits_test_support.h"
+#include "image/fits_file.h"
+#include "image/image.h"
+
+namespace quillet {
+namespace {
+
+using testing::Card;
+using testing::ExpectCleanAllocationFailures;
+using testing::Filled;
+using testing::ReadStream;
+using testing::Records;
+using testing::WriteStream;
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string bytes;
+  for (int v : values) bytes += static_cast<char>(v);
+  return bytes;
+}
+
+std::string IntegerCard(const char* keyword, long value) {
+  char text[81];
+  std::snprintf(text, sizeof text, "%-8s= %20ld /", keyword, value);
+  return text;
+}
+std::string RealCard(const char* keyword, double value) {
+  char text[81];
+  std::snprintf(text, sizeof text, "%-8s= %+20.13E /", keyword, value);
+  return text;
+}
+
+// A header for a 2-axis (or 3-axis when planes > 0) array.
+std::string Header(int bitpix, int columns, int rows, int planes = 0, double bzero = 0.0, double bscale = 1.0) {
+  std::vector<std::string> cards = {"SIMPLE  =                    T", IntegerCard("BITPIX", bitpix),
+                                    IntegerCard("NAXIS", planes > 0 ? 3 : 2), IntegerCard("NAXIS1", columns),
+                                    IntegerCard("NAXIS2", rows)};
+  if (planes > 0) cards.push_back(IntegerCard("NAXIS3", planes));
+  cards.push_back(RealCard("BZERO", bzero));
+  cards.push_back(RealCard("BSCALE", bscale));
+  cards.push_back("END");
+  return Records(cards);
+}
+
+FITSImage* Read(const std::string& bytes) {
+  std::FILE* stream = ReadStream(bytes);
+  FITSImage* image = ReadFITSFile(stream);
+  std::fclose(stream);
+  return image;
+}
+
+std::string Write(const FITSImage* image, bool* ok = nullptr) {
+  WriteStream out;
+  bool written = WriteFITSFile(out.stream, image);
+  if (ok) *ok = written;
+  return out.Close();
+}
+
+std::filesystem::path ScratchFile(const std::string& name, const std::string& bytes) {
+  std::filesystem::path dir = std::filesystem::path(QUILLET_BINARY_DIR) / "tests" / "image" / "scratch";
+  std::filesystem::create_directories(dir);
+  std::filesystem::path path = dir / name;
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+TEST(FITSFile, SixteenBitWithOffsetReadsAndWritesTheSameBytes) {
+  std::string data = Bytes({0x80, 0x00, 0x80, 0x01, 0x80, 0x02, 0x7F, 0xFF, 0x00, 0x00, 0xFF, 0xFF});
+  std::string file = Header(16, 3, 2, 0, 32768.0) + Filled(data);
+  FITSImage* image = Read(file);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->naxis3, 1);
+  float expected[2][3] = {{0, 1, 2}, {65535, 32768, 32767}};
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(image->data[0][r][c], expected[r][c]) << r << "," << c;
+  EXPECT_EQ(Write(image), file);
+  FreeFITSImage(image);
+}
+
+TEST(FITSFile, HeaderOverTwoRecordsKeepsEveryCard) {
+  std::vector<std::string> cards = {"SIMPLE  =                    T", IntegerCard("BITPIX", 8), IntegerCard("NAXIS", 1),
+                                    IntegerCard("NAXIS1", 2)};
+  while (cards.size() < 37) cards.push_back("HISTORY line " + std::to_string(cards.size()));
+  cards.push_back("END");
+  cards.push_back("COMMENT after the end");
+  cards.push_back(IntegerCard("NAXIS1", 3));  // still parsed
+  ASSERT_EQ(cards.size(), 40u);
+  std::string file = Records(cards) + Filled(Bytes({7, 8, 9}));
+  ASSERT_EQ(Records(cards).size(), 5760u);
+  FITSImage* image = Read(file);
+  ASSERT_NE(image, nullptr);
+  ASSERT_EQ(CountFITSCards(image->header), 72);
+  EXPECT_EQ(std::string(image->header[38]), Card("COMMENT after the end"));
+  EXPECT_EQ(image->naxis1, 3);
+  EXPECT_EQ(image->data[0][0][0], 7.0f);  // the data start at byte 5760
+  EXPECT_EQ(image->data[0][0][2], 9.0f);
+  EXPECT_EQ(Write(image), file);
+  FreeFITSImage(image);
+}
+
+TEST(FITSFile, DataFillAndStreamPosition) {
+  struct Case {
+    int columns;
+    long fileSize;
+  } cases[] = {{2880, 2 * 2880}, {2881, 3 * 2880}, {1, 2 * 2880}};
+  for (const Case& c : cases) {
+    FITSImage* image = CreateFITSImage(8, 2, c.columns, 1, 1, 0.0, 1.0);
+    ASSERT_NE(image, nullptr);
+    image->data[0][0][c.columns - 1] = 5.0f;
+    std::string file = Write(image);
+    ASSERT_EQ(static_cast<long>(file.size()), c.fileSize) << c.columns;
+    EXPECT_EQ(file[2880 + c.columns - 1], 5);
+    EXPECT_EQ(file.find_first_not_of('\0', 2880 + c.columns), std::string::npos);
+    // The reader leaves the stream after the fill, where a next unit would start.
+    std::string twice = file + "X";
+    std::FILE* stream = ReadStream(twice);
+    FITSImage* read = ReadFITSFile(stream);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(std::ftell(stream), c.fileSize);
+    std::fclose(stream);
+    FreeFITSImage(read);
+    FreeFITSImage(image);
+  }
+}
+
+TEST(FITSFile, ReadingConvertsEachDataType) {
+  struct Case {
+    const char* what;
+    int bitpix;
+    double bzero, bscale;
+    std::string bytes;  // one element
+    float expected;
+  } cases[] = {
+      {"unsigned byte", 8, 0, 1, Bytes({0xFF}), 255.0f},
+      {"scaled byte", 8, -128, 0.5, Bytes({0x03}), -126.5f},
+      {"negative short", 16, 0, 1, Bytes({0xFF, 0xFE}), -2.0f},
+      {"long beyond float precision", 32, 0, 1, Bytes({0x01, 0x00, 0x00, 0x01}), 16777216.0f},
+      {"scaled long in double", 32, 0.5, 1, Bytes({0x01, 0x00, 0x00, 0x01}), static_cast<float>(16777217.5)},
+      {"single", -32, 0, 1, Bytes({0x3D, 0xCC, 0xCC, 0xCD}), 0.1f},
+      {"scaled single", -32, 1, 2, Bytes({0x3F, 0xC0, 0x00, 0x00}), 4.0f},
+      {"double rounded to single", -64, 0, 1, Bytes({0x3F, 0xB9, 0x99, 0x99, 0x99, 0x99, 0x99, 0x9A}), 0.1f},
+      {"scaled double", -64, 10, -1, Bytes({0x40, 0x00, 0, 0, 0, 0, 0, 0}), 8.0f},
+      {"not a FITS type", 24, 0, 1, Bytes({0x12, 0x34, 0x56}), 0.0f},
+  };
+  for (const Case& c : cases) {
+    std::string file = Header(c.bitpix, 1, 1, 0, c.bzero, c.bscale) + Filled(c.bytes);
+    FITSImage* image = Read(file);
+    ASSERT_NE(image, nullptr) << c.what;
+    EXPECT_EQ(image->data[0][0][0], c.expected) << c.what;
+    FreeFITSImage(image);
+  }
+}
+
+TEST(FITSFile, WritingTruncatesAndWraps) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* what;
+    int bitpix;
+    double bzero, bscale;
+    float sample;
+    std::string bytes;
+  } cases[] = {
+      {"byte keeps the low 8 bits", 8, 0, 1, 300.7f, Bytes({44})},
+      {"negative byte wraps", 8, 0, 1, -1.5f, Bytes({0xFF})},
+      {"256 as byte", 8, 0, 1, 256.0f, Bytes({0x00})},
+      {"short beyond 32767 wraps", 16, 0, 1, 32768.0f, Bytes({0x80, 0x00})},
+      {"offset short", 16, 32768, 1, 0.0f, Bytes({0x80, 0x00})},
+      {"offset short top", 16, 32768, 1, 65535.0f, Bytes({0x7F, 0xFF})},
+      {"short truncates toward zero", 16, 0, 1, -2.9f, Bytes({0xFF, 0xFE})},
+      {"scaled short", 16, 1, 0.5, 3.0f, Bytes({0x00, 0x04})},
+      {"long beyond 32 bits wraps", 32, 0, 1, 3e9f, Bytes({0xB2, 0xD0, 0x5E, 0x00})},
+      {"negative long beyond 32 bits", 32, 0, 1, -3e9f, Bytes({0x4D, 0x2F, 0xA2, 0x00})},
+      {"2^40 + 2^20 keeps its low bits", 32, 0, 1, 1099512676352.0f, Bytes({0x00, 0x10, 0x00, 0x00})},
+      {"-(2^40 + 2^20) keeps its low bits", 16, 0, 1, -1099512676352.0f, Bytes({0x00, 0x00})},
+      {"-(2^40 + 2^20) as long", 32, 0, 1, -1099512676352.0f, Bytes({0xFF, 0xF0, 0x00, 0x00})},
+      {"beyond 64 bits", 8, 0, 1, 1e30f, Bytes({0x00})},
+      {"not a number has no integer", 16, 0, 1, nan, Bytes({0x00, 0x00})},
+      {"infinity has no integer", 8, 0, 1, inf, Bytes({0x00})},
+      {"single", -32, 0, 1, 0.1f, Bytes({0x3D, 0xCC, 0xCC, 0xCD})},
+      {"scaled single", -32, 1, 2, 4.0f, Bytes({0x3F, 0xC0, 0x00, 0x00})},
+      {"double", -64, 0, 1, 0.5f, Bytes({0x3F, 0xE0, 0, 0, 0, 0, 0, 0})},
+      {"not a FITS type writes zeros", 24, 0, 1, 5.0f, Bytes({0, 0, 0})},
+  };
+  for (const Case& c : cases) {
+    FITSImage* image = CreateFITSImage(c.bitpix, 2, 1, 1, 1, c.bzero, c.bscale);
+    ASSERT_NE(image, nullptr);
+    image->data[0][0][0] = c.sample;
+    std::string file = Write(image);
+    ASSERT_EQ(file.size(), 5760u) << c.what;
+    EXPECT_EQ(file.substr(2880, c.bytes.size()), c.bytes) << c.what;
+    FreeFITSImage(image);
+  }
+}
+
+TEST(FITSFile, WrapPathsAgreeAcrossARow) {
+  // A row mixing in-range and out-of-range values takes the slow path for all of
+  // them; both paths must give the same bytes for the in-range ones.
+  FITSImage* image = CreateFITSImage(16, 2, 3, 1, 1, 0.0, 1.0);
+  ASSERT_NE(image, nullptr);
+  image->data[0][0][0] = -2.9f;
+  image->data[0][0][1] = 70000.0f;  // 70000 - 65536 = 4464 = 0x1170
+  image->data[0][0][2] = 1234.5f;
+  EXPECT_EQ(Write(image).substr(2880, 6), Bytes({0xFF, 0xFE, 0x11, 0x70, 0x04, 0xD2}));
+  FreeFITSImage(image);
+}
+
+TEST(FITSFile, UnscaledSinglesKeepTheirBytes) {
+  std::string data = Bytes({0x7F, 0x80, 0x00, 0x01, 0xFF, 0xC0, 0x12, 0x34, 0x80, 0x00, 0x00, 0x00});
+  std::string file = Header(-32, 3, 1) + Filled(data);
+  FITSImage* image = Read(file);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(Write(image), file);
+  FreeFITSImage(image);
+}
+
+TEST(FITSFile, KeywordsOnlyAndDefaults) {
+  // No NAXISn, no BITPIX, no SIMPLE: one unsigned byte.
+  std::string file = Records({"COMMENT nothing else", "END"}) + Filled(Bytes({42}));
+  std::FILE* stream = ReadStream(file);
+  FITSImage* keywords = ReadFITSKeywords(stream);
+  ASSERT_NE(keywords, nullptr);
+  EXPECT_EQ(keywords->data, nullptr);
+  EXPECT_EQ(std::ftell(stream), 2880);
+  EXPECT_EQ(keywords->bitpix, 8);
+  EXPECT_EQ(keywords->naxis, 0);
+  EXPECT_EQ(keywords->naxis1, 1);
+  EXPECT_EQ(keywords->bscale, 1.0);
+  std::fclose(stream);
+  FreeFITSImage(keywords);
+  FITSImage* image = Read(file);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->data[0][0][0], 42.0f);
+  FreeFITSImage(image);
+}
+
+TEST(FITSFile, OpenSetsTypeTitleAndFormat) {
+  struct Case {
+    int planes;
+    ImageType type;
+  } cases[] = {{0, IMAGE_MONO}, {1, IMAGE_MONO}, {2, IMAGE_COMPLEX}, {3, IMAGE_RGB}, {4, IMAGE_UNCLASSIFIED}};
+  for (const Case& c : cases) {
+    int planes = c.planes > 0 ? c.planes : 1;
+    std::string file = Header(-32, 2, 2, c.planes) + Filled(std::string(16 * planes, '\0'));
+    std::filesystem::path path = ScratchFile("planes" + std::to_string(c.planes) + ".fit", file);
+    Image* image = OpenFITSImage(path.c_str());
+    ASSERT_NE(image, nullptr) << c.planes;
+    EXPECT_EQ(GetImageType(image), c.type) << c.planes;
+    EXPECT_EQ(GetImagePlaneCount(image), planes);
+    EXPECT_EQ(GetImageFileFormat(image), FMT_FITS);
+    EXPECT_STREQ(GetImagePath(image), path.c_str());
+    EXPECT_EQ(std::string(GetImageTitle(image)), path.filename().string());
+    EXPECT_EQ(GetImageWindow(image), nullptr);
+    DestroyImage(image);
+  }
+}
+
+// Malformed files: every read gives none and leaves nothing allocated.
+std::vector<std::pair<std::string, std::string>> MalformedFiles() {
+  std::string valid = Header(16, 4, 3) + Filled(std::string(24, '\1'));
+  std::string noEnd = Records({"SIMPLE  =                    T", IntegerCard("BITPIX", 8), IntegerCard("NAXIS", 0)});
+  return {
+      {"empty", ""},
+      {"text", "SIMPLE = T\nBITPIX = 16\nNAXIS = 0\nEND\n"},
+      {"one record without END", noEnd},
+      {"two records without END", noEnd + noEnd},
+      {"truncated header", valid.substr(0, 1000)},
+      {"header only", valid.substr(0, 2880)},
+      {"truncated data", valid.substr(0, 2880 + 23)},
+      {"axis above 32767", Header(8, 32768, 1) + Filled("x")},
+      {"negative axis", Header(8, -5, 1) + Filled("x")},
+      {"zero rows", Header(8, 5, 0) + Filled("x")},
+      {"zero planes", Header(8, 5, 1, 1).replace(5 * 80, 80, Card(IntegerCard("NAXIS3", 0))) + Filled("xxxxx")},
+      {"axis digits beyond 32 bits", Header(8, 1, 1).replace(3 * 80, 80, Card("NAXIS1  = 99999999999999999999999")) + Filled("x")},
+      {"negative 16-bit wrap", Header(8, 1, 1).replace(3 * 80, 80, Card(IntegerCard("NAXIS1", 65535))) + Filled("x")},
+      {"absurd size for a small file", Header(-64, 32767, 32767, 3) + Filled("x")},
+      {"element size that overflows", Header(-2147483647 - 1, 32767, 32767, 32767) + Filled("x")},
+      {"BITPIX 24 truncated", Header(24, 4, 1) + std::string(11, '\0')},
+  };
+}
+
+TEST(FITSFile, MalformedFilesReadAsNothing) {
+  for (const auto& [what, bytes] : MalformedFiles()) {
+    long live = CountLiveAllocations();
+    EXPECT_EQ(Read(bytes), nullptr) << what;
+    EXPECT_EQ(CountLiveAllocations(), live) << what;
+    std::filesystem::path path = ScratchFile("malformed.fit", bytes);
+    EXPECT_EQ(OpenFITSImage(path.c_str()), nullptr) << what;
+    EXPECT_EQ(CountLiveAllocations(), live) << what;
+  }
+}
+
+TEST(FITSFile, Recognition) {
+  std::string valid = Header(16, 2, 2) + Filled(std::string(8, '\0'));
+  EXPECT_TRUE(IsFITSFile(ScratchFile("valid.fit", valid).c_str()));
+  // Recognition reads only the header: data need not be there.
+  EXPECT_TRUE(IsFITSFile(ScratchFile("header-only.fit", valid.substr(0, 2880)).c_str()));
+  EXPECT_FALSE(IsFITSFile(ScratchFile("no-end.fit", std::string(2880, ' ')).c_str()));
+  EXPECT_FALSE(IsFITSFile(ScratchFile("text.txt", "Hello, world\n").c_str()));
+  EXPECT_FALSE(IsFITSFile(ScratchFile("empty.fit", "").c_str()));
+  EXPECT_FALSE(IsFITSFile("/nonexistent/quillet/file.fit"));
+  EXPECT_EQ(OpenFITSImage("/nonexistent/quillet/file.fit"), nullptr);
+}
+
+TEST(FITSFile, AllocationFailuresWhileReading) {
+  std::string file = Header(16, 5, 4, 3) + Filled(std::string(120, '\2'));
+  ExpectCleanAllocationFailures([&file] {
+    FITSImage* image = Read(file);
+    FreeFITSImage(image);
+    return image != nullptr;
+  });
+  std::filesystem::path path = ScratchFile("alloc.fit", file);
+  ExpectCleanAllocationFailures([&path] {
+    Image* image = OpenFITSImage(path.c_str());
+    DestroyImage(image);
+    return image != nullptr;
+  });
+}
+
+// A stream that accepts `limit` bytes and then fails every write, like a disk
+// that has filled up.
+struct FailingSink {
+  std::size_t limit;
+  std::size_t written = 0;
+  bool failed = false;
+};
+ssize_t SinkWrite(void* cookie, const char*, size_t size) {
+  auto* sink = static_cast<FailingSink*>(cookie);
+  if (sink->failed || sink->written + size > sink->limit) {
+    sink->failed = true;
+    return -1;
+  }
+  sink->written += size;
+  return static_cast<ssize_t>(size);
+}
+
+TEST(FITSFile, FailedWritesAreReported) {
+  FITSImage* image = CreateFITSImage(-32, 3, 64, 64, 2, 0.0, 1.0);
+  ASSERT_NE(image, nullptr);
+  bool ok = false;
+  std::string complete = Write(image, &ok);
+  ASSERT_TRUE(ok);
+  // In the header, in the data, and in the very last byte of the fill.
+  for (std::size_t limit : {std::size_t{0}, std::size_t{2880}, std::size_t{2880 + 20000}, complete.size() - 1}) {
+    for (int mode : {_IONBF, _IOFBF}) {
+      FailingSink sink{limit};
+      std::FILE* stream = fopencookie(&sink, "wb", {nullptr, SinkWrite, nullptr, nullptr});
+      ASSERT_NE(stream, nullptr);
+      std::setvbuf(stream, nullptr, mode, 4096);
+      // A buffered stream may only find out when it is flushed, as at closing.
+      bool written = WriteFITSFile(stream, image) && std::fflush(stream) == 0;
+      EXPECT_FALSE(written) << limit << " mode " << mode;
+      EXPECT_TRUE(sink.failed);
+      std::fclose(stream);
+    }
+  }
+  FreeFITSImage(image);
+}
+
+}  // namespace
+}  // namespace quillet
