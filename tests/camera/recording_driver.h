@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+#include "base/ticks.h"
 #include "camera/camera.h"
 #include "camera/camera_tables.h"
 
@@ -30,6 +31,9 @@ struct Recorder {
   uint16_t lineValue = 0;              // every sample of a read line
   int16_t modeWidth = 64;              // width of readout mode n is modeWidth / n
   int16_t modeHeight = 48;
+  uint32_t readDelayMs = 0;  // how long each CAM_READ_LINE takes
+  int failReadAfter = -1;    // lines read successfully before CAM_READ_LINE fails; -1 never
+  int linesRead = 0;
 
   std::vector<int16_t> Commands() const {
     std::vector<int16_t> commands;
@@ -49,7 +53,7 @@ inline int16_t RecordingDriver(int16_t command, Camera* camera) {
                      camera->readoutModeIndex, camera->waitFlag, camera->lineCount,
                      camera->firstColumn, camera->pixelCount});
   auto answer = r.results.find(command);
-  const int16_t result = answer == r.results.end() ? 1 : answer->second;
+  int16_t result = answer == r.results.end() ? 1 : answer->second;
   // Drivers write their outputs whatever they answer; the operations must cope.
   switch (command) {
     case CAM_OPEN:
@@ -57,6 +61,9 @@ inline int16_t RecordingDriver(int16_t command, Camera* camera) {
       camera->height = r.modeHeight;
       break;
     case CAM_READ_LINE:
+      if (r.readDelayMs) WaitTicks(r.readDelayMs);
+      if (r.failReadAfter >= 0 && r.linesRead >= r.failReadAfter) result = 0;
+      ++r.linesRead;
       for (int k = 0; k < camera->pixelCount; ++k) camera->lineBuffer[k] = r.lineValue;
       break;
     case CAM_FILTER_NAME:
