@@ -119,11 +119,18 @@ TEST(ImagePercentile, LowerEdgeOfBinZeroIsTheMinimumEvenBesideAnInfinity) {
 }
 
 TEST(ImageStatistics, SignedZeroExtremesKeepTheFirstOneMet) {
-  Image* image = MakeImage(IMAGE_MONO, 1, 1, 4, {5.0f, -0.0f, 0.0f, 3.0f});
-  ComputeImageStatistics(image);
-  EXPECT_EQ(image->minimum, 0.0f);
-  EXPECT_TRUE(std::signbit(image->minimum));
-  DestroyImage(image);
+  // +0 and -0 are equal; a single pass keeps whichever it meets first, also when
+  // the two lie eight samples apart.
+  struct Case {
+    float second, ninth;
+  } cases[] = {{-0.0f, 0.0f}, {0.0f, -0.0f}};
+  for (const Case& c : cases) {
+    Image* image = MakeImage(IMAGE_MONO, 1, 1, 9, {5, c.second, 5, 5, 5, 5, 5, 5, c.ninth});
+    ComputeImageStatistics(image);
+    EXPECT_EQ(image->minimum, 0.0f);
+    EXPECT_EQ(std::signbit(image->minimum), std::signbit(c.second));
+    DestroyImage(image);
+  }
 }
 
 }  // namespace
