@@ -1,0 +1,42 @@
+// The command table of quillet-cli and the helpers its commands share.
+//
+// A command is a function over its own arguments (argv[0] is the command name)
+// returning the process exit status: 0 success, 1 bad arguments, 2 an input file
+// can't be read, 3 an output file can't be created or written.
+#pragma once
+
+namespace quillet {
+
+enum CliStatus : int {
+  CLI_OK = 0,
+  CLI_USAGE = 1,
+  CLI_READ_FAILED = 2,
+  CLI_WRITE_FAILED = 3,
+};
+
+using CliCommand = int (*)(int argc, char** argv);
+
+struct CliCommandEntry {
+  const char* name;
+  CliCommand run;
+  const char* usage;  // the arguments after the command name
+};
+
+// Prints string-table message `id` on standard error with the file title of `path`
+// in place of "%s".  The text is filled in by plain replacement: a file name is
+// never used as a format.
+void PrintFileMessage(int id, const char* path);
+// Prints the usage line of `entry` on standard error and gives CLI_USAGE.
+int PrintCommandUsage(const CliCommandEntry& entry);
+// The table entry of a command by name, for usage messages; nullptr if unknown.
+const CliCommandEntry* FindCliCommand(const char* name);
+
+// FITS commands (cli_fits.cpp).
+int RunInfoCommand(int argc, char** argv);
+int RunDumpCommand(int argc, char** argv);
+int RunCopyCommand(int argc, char** argv);
+
+// Further command groups declare their functions here and add a row to the
+// table in main.cpp.
+
+}  // namespace quillet

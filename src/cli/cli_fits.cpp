@@ -1,0 +1,107 @@
+// FITS commands of quillet-cli: info (the numbers of each file), dump (every
+// sample) and copy (read with the program's reader, write with its writer).
+#include <cmath>
+#include <cstdio>
+
+#include "base/file_paths.h"
+#include "cli/cli_commands.h"
+#include "image/fits_file.h"
+#include "image/image.h"
+#include "resources/string_table.h"
+
+namespace quillet {
+
+namespace {
+
+// Smallest and largest sample over all planes; NaN samples are passed over.
+void FindSampleRange(const Image* image, double* minimum, double* maximum) {
+  *minimum = INFINITY;
+  *maximum = -INFINITY;
+  for (int16_t p = 0; p < GetImagePlaneCount(image); ++p)
+    for (int16_t r = 0; r < GetImageHeight(image); ++r) {
+      const float* row = GetImageRow(image, p, r);
+      for (int16_t c = 0; c < GetImageWidth(image); ++c) {
+        if (row[c] < *minimum) *minimum = row[c];
+        if (row[c] > *maximum) *maximum = row[c];
+      }
+    }
+  if (*minimum > *maximum) *minimum = *maximum = NAN;
+}
+
+void PrintImageInfo(const char* name, const Image* image) {
+  const FITSImage* fits = GetImageFITS(image);
+  double minimum, maximum;
+  FindSampleRange(image, &minimum, &maximum);
+  std::printf("%s: bitpix=%.9g naxis=%.9g naxis1=%.9g naxis2=%.9g naxis3=%.9g bzero=%.9g bscale=%.9g type=%.9g "
+              "cards=%.9g min=%.9g max=%.9g",
+              name, static_cast<double>(fits->bitpix), static_cast<double>(fits->naxis), static_cast<double>(fits->naxis1),
+              static_cast<double>(fits->naxis2),
+              static_cast<double>(fits->naxis3), fits->bzero, fits->bscale, static_cast<double>(GetImageType(image)),
+              static_cast<double>(CountFITSCards(fits->header)), minimum, maximum);
+}
+
+}  // namespace
+
+int RunInfoCommand(int argc, char** argv) {
+  if (argc < 2) return PrintCommandUsage(*FindCliCommand("info"));
+  int status = CLI_OK;
+  for (int i = 1; i < argc; ++i) {
+    Image* image = OpenFITSImage(argv[i]);
+    if (!image) {
+      std::fflush(stdout);
+      PrintFileMessage(STR_CANT_READ_FILE, argv[i]);
+      status = CLI_READ_FAILED;
+      continue;
+    }
+    PrintImageInfo(argv[i], image);
+    // Further fields of the line (display range and others) are appended here.
+    std::printf("\n");
+    DestroyImage(image);
+  }
+  return status;
+}
+
+int RunDumpCommand(int argc, char** argv) {
+  if (argc != 2) return PrintCommandUsage(*FindCliCommand("dump"));
+  Image* image = OpenFITSImage(argv[1]);
+  if (!image) {
+    PrintFileMessage(STR_CANT_READ_FILE, argv[1]);
+    return CLI_READ_FAILED;
+  }
+  for (int16_t p = 0; p < GetImagePlaneCount(image); ++p) {
+    if (p > 0) std::fputc('\n', stdout);
+    for (int16_t r = 0; r < GetImageHeight(image); ++r) {
+      const float* row = GetImageRow(image, p, r);
+      for (int16_t c = 0; c < GetImageWidth(image); ++c) std::printf(c ? " %.9g" : "%.9g", static_cast<double>(row[c]));
+      std::fputc('\n', stdout);
+    }
+  }
+  DestroyImage(image);
+  return CLI_OK;
+}
+
+int RunCopyCommand(int argc, char** argv) {
+  if (argc != 3) return PrintCommandUsage(*FindCliCommand("copy"));
+  Image* image = OpenFITSImage(argv[1]);
+  if (!image) {
+    PrintFileMessage(STR_CANT_READ_FILE, argv[1]);
+    return CLI_READ_FAILED;
+  }
+  std::FILE* stream = OpenFileStream(argv[2], "wb", "FITS");
+  if (!stream) {
+    DestroyImage(image);
+    PrintFileMessage(STR_CANT_OPEN_FILE, argv[2]);
+    return CLI_WRITE_FAILED;
+  }
+  // The data may sit in the stream's buffer until it is closed, so closing counts.
+  bool written = WriteFITSFile(stream, GetImageFITS(image));
+  written = (std::fclose(stream) == 0) && written;
+  DestroyImage(image);
+  if (!written) {
+    PrintFileMessage(STR_CANT_WRITE_FILE, argv[2]);
+    return CLI_WRITE_FAILED;
+  }
+  return CLI_OK;
+}
+
+}  // namespace quillet

@@ -1,0 +1,23 @@
+// Messages of quillet-cli: the program's string-table texts with a file title.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "base/file_paths.h"
+#include "cli/cli_commands.h"
+#include "resources/string_table.h"
+
+namespace quillet {
+
+void PrintFileMessage(int id, const char* path) {
+  const char* text = FindStringResource(id);
+  if (!text) return;
+  char title[kMaxFileTitle + 1];
+  FileTitleOf(path, title, sizeof title);
+  std::string message = text;
+  std::size_t at = message.find("%s");
+  if (at != std::string::npos) message.replace(at, 2, title);
+  std::fprintf(stderr, "%s\n", message.c_str());
+}
+
+}  // namespace quillet

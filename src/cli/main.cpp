@@ -1,0 +1,53 @@
+// quillet-cli: the command-line companion.  It runs the program's own readers,
+// writers and display code on files, for scripts and for checking the program
+// against other tools.  Commands are dispatched through a table of rows.
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+#include "cli/cli_commands.h"
+
+namespace quillet {
+
+namespace {
+
+constexpr CliCommandEntry kCommands[] = {
+    {"info", RunInfoCommand, "FILE..."},
+    {"dump", RunDumpCommand, "FILE"},
+    {"copy", RunCopyCommand, "IN OUT"},
+    // Commands of other groups go here, one row each (render, convert).
+};
+
+void PrintUsage(std::FILE* stream) {
+  std::fprintf(stream, "usage: quillet-cli COMMAND ARGUMENTS...\n       quillet-cli --help\ncommands:\n");
+  for (const CliCommandEntry& entry : kCommands) std::fprintf(stream, "  quillet-cli %s %s\n", entry.name, entry.usage);
+}
+
+}  // namespace
+
+const CliCommandEntry* FindCliCommand(const char* name) {
+  for (const CliCommandEntry& entry : kCommands)
+    if (std::strcmp(entry.name, name) == 0) return &entry;
+  return nullptr;
+}
+
+int PrintCommandUsage(const CliCommandEntry& entry) {
+  std::fprintf(stderr, "usage: quillet-cli %s %s\n", entry.name, entry.usage);
+  return CLI_USAGE;
+}
+
+}  // namespace quillet
+
+int main(int argc, char** argv) {
+  using namespace quillet;
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    PrintUsage(stdout);
+    return CLI_OK;
+  }
+  const CliCommandEntry* entry = argc >= 2 ? FindCliCommand(argv[1]) : nullptr;
+  if (!entry) {
+    PrintUsage(stderr);
+    return CLI_USAGE;
+  }
+  return entry->run(argc - 1, argv + 1);
+}
