@@ -15,6 +15,7 @@ struct StringEntry {
 
 // Sorted by id.
 constexpr StringEntry kStrings[] = {
+    {STR_PROGRAM_TITLE, "Quillet public beta release 1.0b1"},
     {STR_NO_MEMORY,
      "Quillet can't allocate memory!  If you have other applications running, try quitting them."},
     {STR_CANT_OPEN_FILE,
@@ -22,6 +23,15 @@ constexpr StringEntry kStrings[] = {
     {STR_CANT_READ_FILE,
      "Quillet can't read the file \"%s\"!  It may be corrupted or have an obsolete format."},
     {STR_CANT_WRITE_FILE, "Quillet can't write the file \"%s\"!  The disk may be full."},
+    {STR_SAVE_CHANGES, "Save changes to the file \"%s\" before closing?"},
+    {STR_OPEN_TITLE, "Open an image file..."},
+    {STR_OPEN_FILTERS,
+     "All Files (*.*)|*.*|FITS files (*.fit)|*.fit|GIF files (*.gif)|*.gif|JPEG files "
+     "(*.jpg)|*.jpg|TIFF files (*.tif)|*.tif|BMP files (*.bmp)|*.bmp|"},
+    {STR_SAVE_AS_TITLE, "Save image as..."},
+    {STR_SAVE_AS_FILTERS,
+     "FITS file (*.fit)|*.fit|GIF file (*.gif)|*.gif|JPEG file (*.jpg)|*.jpg|TIFF file "
+     "(*.tif)|*.tif|TIFF file, 16-bit (*.tif)|*.tif|BMP file (*.bmp)|*.bmp|"},
 };
 }  // namespace
 

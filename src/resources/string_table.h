@@ -8,10 +8,16 @@ namespace quillet {
 
 // String-table numbers the program refers to by name.
 enum StringId : int {
+  STR_PROGRAM_TITLE = 256,
   STR_NO_MEMORY = 300,
   STR_CANT_OPEN_FILE = 301,
   STR_CANT_READ_FILE = 302,
   STR_CANT_WRITE_FILE = 303,
+  STR_SAVE_CHANGES = 350,
+  STR_OPEN_TITLE = 400,
+  STR_OPEN_FILTERS = 401,
+  STR_SAVE_AS_TITLE = 500,
+  STR_SAVE_AS_FILTERS = 501,
 };
 
 // The text of string `id`, or nullptr when the table has no such string.
