@@ -16,8 +16,11 @@
 #include "base/file_paths.h"
 #include "base/memory.h"
 #include "camera/camera.h"
+#include "camera/exposure_download.h"
 #include "image/fits_file.h"
 #include "image/fits_image.h"
+#include "image/image.h"
+#include "image/image_object.h"
 
 namespace quillet {
 namespace {
@@ -203,6 +206,32 @@ TEST_F(DemoCameraTest, ClosingReleasesThePicture) {
   EXPECT_GT(CountLiveAllocations(), live);
   CloseCamera(camera);
   EXPECT_EQ(CountLiveAllocations(), live);
+}
+
+// The whole road from the picture on disk to the image: a focus exposure of a
+// selection whose top row is 10 spanning columns 20 to 29.
+TEST_F(DemoCameraTest, SelectionDownloadChangesOnlyItsPixels) {
+  auto value = [](int r, int c) { return static_cast<float>(r * 100 + c); };
+  WriteDemoImage(40, 16, value);
+  Camera* camera = OpenDemo();
+  SetCameraExposureMode(camera, EXPOSURE_FOCUS);
+  Image* image = CreateImage("New Exposure", IMAGE_MONO, 1, camera->height, camera->width);
+  ASSERT_NE(image, nullptr);
+  for (int16_t r = 0; r < 16; ++r)
+    for (int16_t c = 0; c < 40; ++c) GetImageRow(image, 0, r)[c] = -1.0f;
+  ImageObject* selection = NewImageObject(OBJECT_RECTANGLE, 20, 10, 29, 15);
+  BeginReadout(camera);
+  EXPECT_EQ(DownloadExposure(camera, image, selection), 1);
+  int16_t lines = 0;
+  GetCameraExposureState(camera, nullptr, &lines);
+  EXPECT_EQ(lines, 10 + 6);  // skipped and read
+  for (int16_t r = 0; r < 16; ++r)
+    for (int16_t c = 0; c < 40; ++c) {
+      const bool inside = r >= 10 && c >= 20 && c <= 29;
+      ASSERT_EQ(GetImageSample(image, 0, r, c), inside ? value(r, c) : -1.0f) << r << "," << c;
+    }
+  FreeImageObject(selection);
+  DestroyImage(image);
 }
 
 TEST(DemoLineWait, IsPixelCountOverFiftyAtLeastOneMillisecond) {
