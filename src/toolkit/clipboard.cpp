@@ -1,0 +1,43 @@
+// The clipboard side of metafile pictures: the placeable metafile for
+// programs that read metafiles and a PNG of the same drawing for the others.
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QImage>
+#include <QMimeData>
+#include <QScreen>
+
+#include "toolkit/drawing_qt.h"
+#include "toolkit/metafile.h"
+
+namespace quillet {
+
+int CopyMetafileToClipboard(const MetafilePicture* picture) {
+  std::size_t size = 0;
+  const uint8_t* bytes = GetMetafileBytes(picture, &size);
+  const QImage* rendering = MetafileRendering(picture);
+  QClipboard* clipboard = QApplication::clipboard();
+  if (bytes == nullptr || rendering == nullptr || clipboard == nullptr) return 0;
+
+  QScreen* screen = QApplication::primaryScreen();
+  int16_t unitsPerInch = static_cast<int16_t>(screen != nullptr ? screen->logicalDotsPerInchX() : 96);
+  uint8_t header[kPlaceableHeaderBytes];
+  MakePlaceableHeader(header, static_cast<int16_t>(picture->width), static_cast<int16_t>(picture->height),
+                      unitsPerInch);
+  QByteArray wmf(reinterpret_cast<const char*>(header), kPlaceableHeaderBytes);
+  wmf.append(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(size));
+
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!rendering->save(&buffer, "PNG")) return 0;
+
+  auto* data = new QMimeData;
+  data->setData(QStringLiteral("image/x-wmf"), wmf);
+  data->setData(QStringLiteral("image/png"), png);
+  data->setImageData(*rendering);
+  clipboard->setMimeData(data);
+  return 1;
+}
+
+}  // namespace quillet

@@ -1,0 +1,92 @@
+// File dialogs on Qt's own file dialog (the same on every desktop, and its
+// name filters ignore case, which users of camera computers expect).
+#include "toolkit/file_dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <algorithm>
+#include <cstring>
+
+#include "base/file_paths.h"
+#include "base/memory.h"
+#include "toolkit/file_dialogs_qt.h"
+#include "toolkit/test_harness_hooks.h"
+
+namespace quillet {
+
+namespace {
+
+// FITS files carry any of these extensions.
+QStringList ExpandedPatterns(const QString& pattern) {
+  QStringList patterns = pattern.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+  if (patterns.contains(QStringLiteral("*.fit"), Qt::CaseInsensitive)) {
+    for (const char* more : {"*.fits", "*.fts"})
+      if (!patterns.contains(QLatin1String(more), Qt::CaseInsensitive)) patterns << QLatin1String(more);
+  }
+  return patterns;
+}
+
+char* NewPathCopy(const QString& path) {
+  QByteArray bytes = path.toUtf8();
+  std::size_t size = std::max<std::size_t>(static_cast<std::size_t>(bytes.size()) + 1, kMaxFileTitle + 1);
+  char* copy = static_cast<char*>(AllocateMemory(size));
+  if (copy != nullptr) std::memcpy(copy, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  return copy;
+}
+
+char* RunFileDialog(bool save, const char* title, const char* filters, char* name, int16_t* filterIndex) {
+  const char* scriptedPath = nullptr;
+  int scriptedIndex = filterIndex != nullptr ? *filterIndex : 1;
+  QStringList nameFilters = QtNameFilters(filters);
+  QString chosen;
+  int chosenIndex = scriptedIndex;
+  if (TakeScriptedFileDialog(save, &scriptedPath, &scriptedIndex)) {
+    if (scriptedPath == nullptr) return nullptr;
+    chosen = QString::fromUtf8(scriptedPath);
+    chosenIndex = scriptedIndex;
+  } else {
+    QFileDialog dialog(QApplication::activeWindow(), QString::fromUtf8(title != nullptr ? title : ""));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setNameFilters(nameFilters);
+    if (filterIndex != nullptr && *filterIndex >= 1 && *filterIndex <= nameFilters.size())
+      dialog.selectNameFilter(nameFilters[*filterIndex - 1]);
+    if (save && name != nullptr && *name != '\0') dialog.selectFile(QString::fromUtf8(name));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return nullptr;
+    chosen = dialog.selectedFiles().first();
+    chosenIndex = static_cast<int>(nameFilters.indexOf(dialog.selectedNameFilter())) + 1;
+  }
+  char* path = NewPathCopy(chosen);
+  if (path == nullptr) return nullptr;
+  if (filterIndex != nullptr && chosenIndex >= 1) *filterIndex = static_cast<int16_t>(chosenIndex);
+  if (save && name != nullptr) FileTitleOf(path, name);
+  return path;
+}
+
+}  // namespace
+
+QStringList QtNameFilters(const char* filters) {
+  QStringList parts = QString::fromUtf8(filters != nullptr ? filters : "").split(QLatin1Char('|'));
+  QStringList result;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString description = parts[i].trimmed();
+    QStringList patterns = ExpandedPatterns(parts[i + 1].trimmed());
+    if (patterns.isEmpty()) continue;
+    // "FITS files (*.fit)" shows its own patterns; the full list replaces them.
+    QString own = QLatin1Char('(') + parts[i + 1].trimmed() + QLatin1Char(')');
+    if (description.endsWith(own)) description.chop(own.size());
+    result << description.trimmed() + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+  }
+  return result;
+}
+
+char* OpenFileDialog(const char* title, const char* filters, int16_t* filterIndex) {
+  return RunFileDialog(false, title, filters, nullptr, filterIndex);
+}
+
+char* SaveFileDialog(const char* title, const char* filters, char* name, int16_t* filterIndex) {
+  return RunFileDialog(true, title, filters, name, filterIndex);
+}
+
+}  // namespace quillet

@@ -1,0 +1,21 @@
+// The open and save file dialogs with the program's '|' filter texts: a
+// description and a pattern, each followed by '|' ("FITS files (*.fit)|*.fit|").
+// Filter positions count from 1.  Patterns match names whatever their case
+// (cameras write *.FIT), and the FITS filter also shows .fits and .fts files.
+// Paths are returned whole, however long.
+#pragma once
+
+#include <cstdint>
+
+namespace quillet {
+
+// The chosen path as a new text (at least 256 bytes; FreeMemory it), or
+// nullptr for Cancel.  On OK the filter the user ended on is stored in
+// `filterIndex`.
+char* OpenFileDialog(const char* title, const char* filters, int16_t* filterIndex);
+// The save dialog starts with `name` (a buffer of at least 256 bytes, which
+// receives the chosen file's title), asks before overwriting a file and adds
+// no extension.
+char* SaveFileDialog(const char* title, const char* filters, char* name, int16_t* filterIndex);
+
+}  // namespace quillet
