@@ -5,6 +5,8 @@
 // can't be read, 3 an output file can't be created or written.
 #pragma once
 
+#include <cstdint>
+
 namespace quillet {
 
 enum CliStatus : int {
@@ -35,6 +37,28 @@ const CliCommandEntry* FindCliCommand(const char* name);
 int RunInfoCommand(int argc, char** argv);
 int RunDumpCommand(int argc, char** argv);
 int RunCopyCommand(int argc, char** argv);
+
+// Conversion between formats (cli_convert.cpp).
+int RunConvertCommand(int argc, char** argv);
+
+// How a command that writes or shows the displayed picture takes the display
+// settings of a new window: --table N (1..10), --frame F (1..4), --min X --max Y
+// (manual range; both or neither).  Shared by convert and render.
+struct DisplayOptions {
+  int16_t table = 1;  // Grayscale
+  int16_t frame = 1;  // all planes
+  bool hasMinimum = false, hasMaximum = false;
+  float minimum = 0, maximum = 0;
+};
+struct DisplayView;
+// Takes the option at argv[*index] and its value: 1 when it was one of the display
+// options (and *index moves past both), 0 when it is some other option, -1 when its
+// value is missing or invalid.
+int ParseDisplayOptions(int argc, char** argv, int* index, DisplayOptions* options);
+// Gives the view (whose image and default settings are set) a bitmap, applies the
+// options, scales (automatic unless a range was given) and renders.  0 when the
+// bitmap can't be made.
+int ApplyDisplayOptions(const DisplayOptions& options, DisplayView* view);
 
 // Further command groups declare their functions here and add a row to the
 // table in main.cpp.

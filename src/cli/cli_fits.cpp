@@ -5,6 +5,7 @@
 
 #include "base/file_paths.h"
 #include "cli/cli_commands.h"
+#include "formats/document_formats.h"
 #include "image/fits_file.h"
 #include "image/image.h"
 #include "resources/string_table.h"
@@ -46,7 +47,7 @@ int RunInfoCommand(int argc, char** argv) {
   if (argc < 2) return PrintCommandUsage(*FindCliCommand("info"));
   int status = CLI_OK;
   for (int i = 1; i < argc; ++i) {
-    Image* image = OpenFITSImage(argv[i]);
+    Image* image = OpenImageFile(argv[i]);  // by content, as File > Open
     if (!image) {
       std::fflush(stdout);
       PrintFileMessage(STR_CANT_READ_FILE, argv[i]);
@@ -63,7 +64,7 @@ int RunInfoCommand(int argc, char** argv) {
 
 int RunDumpCommand(int argc, char** argv) {
   if (argc != 2) return PrintCommandUsage(*FindCliCommand("dump"));
-  Image* image = OpenFITSImage(argv[1]);
+  Image* image = OpenImageFile(argv[1]);  // by content, as File > Open
   if (!image) {
     PrintFileMessage(STR_CANT_READ_FILE, argv[1]);
     return CLI_READ_FAILED;

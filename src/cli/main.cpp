@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "cli/cli_commands.h"
+#include "formats/tiff_stream.h"
 
 namespace quillet {
 
@@ -15,6 +16,7 @@ constexpr CliCommandEntry kCommands[] = {
     {"info", RunInfoCommand, "FILE..."},
     {"dump", RunDumpCommand, "FILE"},
     {"copy", RunCopyCommand, "IN OUT"},
+    {"convert", RunConvertCommand, "IN OUT --format fits|gif|jpeg|tiff|tiff16|bmp [--table N] [--frame F] [--min X --max Y]"},
     // Commands of other groups go here, one row each (render, convert).
 };
 
@@ -44,6 +46,7 @@ int main(int argc, char** argv) {
     PrintUsage(stdout);
     return CLI_OK;
   }
+  SilenceTIFFDiagnostics();  // failures are reported with the program's own messages
   const CliCommandEntry* entry = argc >= 2 ? FindCliCommand(argv[1]) : nullptr;
   if (!entry) {
     PrintUsage(stderr);
