@@ -60,6 +60,9 @@ int ParseDisplayOptions(int argc, char** argv, int* index, DisplayOptions* optio
 // bitmap can't be made.
 int ApplyDisplayOptions(const DisplayOptions& options, DisplayView* view);
 
+// The displayed picture as a PNG file (cli_render.cpp).
+int RunRenderCommand(int argc, char** argv);
+
 // Further command groups declare their functions here and add a row to the
 // table in main.cpp.
 

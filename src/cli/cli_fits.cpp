@@ -5,6 +5,7 @@
 
 #include "base/file_paths.h"
 #include "cli/cli_commands.h"
+#include "display/display_view.h"
 #include "formats/document_formats.h"
 #include "image/fits_file.h"
 #include "image/image.h"
@@ -55,7 +56,14 @@ int RunInfoCommand(int argc, char** argv) {
       continue;
     }
     PrintImageInfo(argv[i], image);
-    // Further fields of the line (display range and others) are appended here.
+    // The automatic display range a new image window would take.
+    DisplayView view{};
+    view.image = image;
+    InitDisplaySettings(&view.settings);
+    UpdateDisplayScaling(&view);
+    std::printf(" dmin=%.9g dmax=%.9g", static_cast<double>(GetDisplayMinimum(&view)),
+                static_cast<double>(GetDisplayMaximum(&view)));
+    // Further fields of the line are appended here.
     std::printf("\n");
     DestroyImage(image);
   }

@@ -17,6 +17,7 @@ constexpr CliCommandEntry kCommands[] = {
     {"dump", RunDumpCommand, "FILE"},
     {"copy", RunCopyCommand, "IN OUT"},
     {"convert", RunConvertCommand, "IN OUT --format fits|gif|jpeg|tiff|tiff16|bmp [--table N] [--frame F] [--min X --max Y]"},
+    {"render", RunRenderCommand, "IN OUT.png [--table N] [--frame F] [--min X --max Y]"},
     // Commands of other groups go here, one row each (render, convert).
 };
 
