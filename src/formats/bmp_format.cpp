@@ -251,7 +251,9 @@ bool WriteBMP(const DisplayBitmap* bitmap, std::FILE* stream) {
   int height = GetDisplayBitmapHeight(bitmap);
   int depth = GetDisplayBitmapDepth(bitmap);
   bool indexed = depth <= 8;
-  uint32_t paletteCount = indexed ? 1u << depth : 0;
+  // Indices are written as bytes whatever the bitmap's depth, with a whole 256-entry
+  // table (black past the bitmap's own): readers disagree about shorter tables.
+  uint32_t paletteCount = indexed ? 256 : 0;
   uint32_t bytesPerPixel = indexed ? 1 : 3;
   uint32_t stride = (static_cast<uint32_t>(width) * bytesPerPixel + 3) & ~3u;
   uint32_t dataOffset = kFileHeaderSize + kInfoHeaderSize + paletteCount * 4;
