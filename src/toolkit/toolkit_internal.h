@@ -16,9 +16,15 @@
 //   other top-level windows, and calls PumpEvents(true) until it ends.
 #pragma once
 
+#include <QColor>
 #include <QImage>
+#include <QPoint>
+#include <QPointer>
 #include <QRegion>
 #include <QWidget>
+
+#include <memory>
+#include <vector>
 
 #include "toolkit/toolkit.h"
 
@@ -31,25 +37,56 @@ class QCursor;
 
 namespace quillet {
 
+struct AcceleratorResource;
+
+// User input held back while a tracking loop or an input probe pumps the
+// platform; handed to its widget again by the next PumpEvents outside them.
+struct DeferredInput {
+  QPointer<QObject> receiver;
+  std::unique_ptr<QEvent> event;
+};
+
+// A registered window kind: what the platform class of that number carries.
+struct WindowClass {
+  WindowKind kind;
+  int16_t extraBytes;
+  QColor background;
+  bool hasCursor;   // else the arrow
+  QCursor* cursor;  // not owned
+};
+
 struct ToolkitState {
-  void* instance;
-  EventCallback applicationCallback;  // nullptr until RunEventLoop
-  Window* windowList;                 // all records, newest first
-  Window* mainWindow;                 // the frame, or the first top-level window
-  Window* currentWindow;              // document window (or main window) activated last
-  QMainWindow* frame;                 // nullptr until CreateFrameWindow
-  QMdiArea* documentArea;             // the frame's MDI area
-  QMenu* windowListMenu;              // SetWindowListMenu
-  Window* modalDialog;                // innermost running modal dialog, or nullptr
-  QWidget* controlBeingSet;           // control whose text the toolkit is setting
-  QWidget* lastClickedButton;         // double-click filter
-  uint32_t lastClickTime;
-  int mouseTrackingDepth;             // > 0 while IsMouseButtonDown pumps input
-  int mouseButtons;                   // bit 1 left, bit 2 right, bit 4 middle, as last seen
-  bool quitting;                      // the main loop ends at its next turn
-  int32_t exitCode;
+  void* instance = nullptr;
+  EventCallback applicationCallback = nullptr;  // nullptr until RunEventLoop
+  Window* windowList = nullptr;                 // all records, newest first
+  Window* mainWindow = nullptr;                 // the frame, or the first top-level window
+  Window* currentWindow = nullptr;              // document window (or main window) activated last
+  QMainWindow* frame = nullptr;                 // nullptr until CreateFrameWindow
+  QMdiArea* documentArea = nullptr;             // the frame's MDI area
+  QMenu* windowListMenu = nullptr;              // SetWindowListMenu
+  QPointer<QMdiSubWindow> activeDocument;       // the sub-window that was activated last
+  const AcceleratorResource* accelerators = nullptr;  // the frame's table
+  int16_t acceleratorCount = 0;
+  std::vector<WindowClass> windowClasses;
+  Window* modalDialog = nullptr;                // innermost running modal dialog, or nullptr
+  QWidget* controlBeingSet = nullptr;           // control whose text the toolkit is setting
+  QWidget* lastClickedButton = nullptr;         // double-click filter
+  uint32_t lastClickTime = 0;
+  int mouseTrackingDepth = 0;                   // > 0 while IsMouseButtonDown pumps input
+  bool probingInput = false;                    // IsInputPending is pumping
+  std::vector<DeferredInput> deferredInput;
+  int mouseButtons = 0;                         // bit 1 left, bit 2 right, bit 4 middle, as last seen
+  bool mouseSeen = false;                       // mousePosition is valid
+  QPoint mousePosition;                         // global, from the last mouse event
+  int32_t* popupChoice = nullptr;               // where PopUpMenu collects the chosen command
+  bool stateChangeByToolkit = false;            // maximize/minimize/restore not asked by the user
+  bool quitting = false;                        // the main loop ends at its next turn
+  int32_t exitCode = 0;
 };
 ToolkitState& Toolkit();
+// Installs the application-wide filter: mouse state, deferred input,
+// accelerators, program activation.  Called by InitToolkit.
+void InstallApplicationFilter();
 
 // ---- Records ----------------------------------------------------------------
 
@@ -58,6 +95,12 @@ ToolkitState& Toolkit();
 Window* NewWindowRecord(WindowKind kind, EventCallback callback, void* data);
 // Unlinks and frees a record that never got (or no longer has) a widget.
 void FreeWindowRecord(Window* window);
+// What the destruction of a record's platform window does: the record is
+// unlinked and freed, the current window forgotten if it was this one, and the
+// main loop told to end (code 0) if it was the main window.
+void DestroyWindowRecord(Window* window);
+// The class of a registered kind, or nullptr.
+const WindowClass* FindWindowClass(WindowKind kind);
 // Binds the record to its widget (the widget that receives its events and is
 // drawn on); the record is freed when the widget is destroyed.
 void AttachWindowRecord(Window* window, QWidget* widget);
@@ -76,6 +119,10 @@ QMdiSubWindow* DocumentSubWindow(Window* window);
 // The widget that is moved, sized, shown and activated for the window: the MDI
 // sub-window of a document window, otherwise the record's widget itself.
 QWidget* OuterWidget(Window* window);
+
+// Copies text (UTF-8) into a program buffer of `capacity` bytes, cut at a
+// character boundary and always terminated.
+void CopyTextToBuffer(const QString& text, char* buffer, int capacity);
 
 // ---- Event translation ------------------------------------------------------
 
@@ -123,7 +170,7 @@ bool PumpEvents(bool wait);
 class CanvasWidget : public QWidget {
  public:
   explicit CanvasWidget(QWidget* parent = nullptr);
-  QImage& backing() { return backing_; }
+  QImage& backing();  // sized to the widget, what was drawn kept
   void invalidate(const QRegion& region);  // EVT_UPDATE at the next paint
   void present(const QRect& rect);         // show changed pixels, no EVT_UPDATE
   bool updatePending() const { return !pending_.isEmpty(); }
