@@ -3,9 +3,11 @@
 //
 // Reading validates what the header claims before it allocates for the samples:
 // every axis count must be 1..32767 (the program handles axes as signed 16-bit
-// counts), the data size must not overflow, and a seekable stream must still hold
-// that many bytes.  A file failing any of these would fail on a short read anyway;
-// checking first keeps a forged header from costing gigabytes of memory.
+// counts), each element must take at least one byte (|BITPIX| >= 8), the data size
+// must not overflow, and a seekable stream must still hold that many bytes.  A file
+// failing the last would fail on a short read anyway; checking first, together with
+// the byte per element, bounds the samples' memory by the file's size, so that a
+// forged header can't cost gigabytes.
 #include "image/fits_file.h"
 
 #include <algorithm>
@@ -191,6 +193,7 @@ FITSImage* ReadFITSFile(std::FILE* stream) {
   // Rows and planes are always read NAXIS2 x NAXIS3 times (absent counts are 1).
   int64_t dataSize = 0, fillSize = 0;
   bool plausible = ValidAxis(image->naxis1) && ValidAxis(image->naxis2) && ValidAxis(image->naxis3) &&
+                   FITSElementBytes(image->bitpix) >= 1 &&
                    !__builtin_mul_overflow(FITSElementBytes(image->bitpix),
                                            int64_t{image->naxis1} * image->naxis2 * image->naxis3, &dataSize) &&
                    FillDataSize(image, &fillSize);

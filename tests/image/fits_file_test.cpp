@@ -284,6 +284,8 @@ std::vector<std::pair<std::string, std::string>> MalformedFiles() {
       {"absurd size for a small file", Header(-64, 32767, 32767, 3) + Filled("x")},
       {"element size that overflows", Header(-2147483647 - 1, 32767, 32767, 32767) + Filled("x")},
       {"BITPIX 24 truncated", Header(24, 4, 1) + std::string(11, '\0')},
+      {"elements of no bytes", Header(4, 32767, 32767, 32767)},
+      {"BITPIX 0", Header(0, 1, 1)},
   };
 }
 
