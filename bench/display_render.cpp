@@ -46,6 +46,9 @@ struct Fixture {
       InitDisplaySettings(&view->settings);
       RecreateDisplayBitmap(view);
       UpdateDisplayScaling(view);
+      // A window renders its bitmap many times; the first render also pays for
+      // mapping the fresh bitmap's pages, which is not what is measured here.
+      RenderDisplayBitmap(view);
     }
     copy.resize(std::size_t{3} * kSide * kSide);
   }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "display/row_parts.h"
+#include "display/sample_levels.h"
 
 namespace quillet {
 
@@ -49,10 +50,21 @@ inline uint32_t MapValue(double value, const Mapping& m) {
   }
 }
 
+// The vector loops take the scaled (not threshold) rule in blocks; the scalar
+// loop finishes each row and handles the threshold rule, which only constant
+// images and hand-set equal limits use.
 template <bool kThreshold>
 void RenderIndexRow(const float* samples, int32_t columns, const Mapping& m, uint8_t* out) {
-  for (int32_t c = 0; c < columns; ++c)
-    out[c] = static_cast<uint8_t>(MapValue<kThreshold>(samples[c], m));
+  int32_t c = 0;
+  if constexpr (!kThreshold) {
+    const LevelScale scale = MakeLevelScale(m.minimum, m.factor, 255.0);
+    for (; c + 16 <= columns; c += 16) {
+      __m128i bytes = PackLevels(LevelsOfFour(samples + c, scale), LevelsOfFour(samples + c + 4, scale),
+                                 LevelsOfFour(samples + c + 8, scale), LevelsOfFour(samples + c + 12, scale));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c), bytes);
+    }
+  }
+  for (; c < columns; ++c) out[c] = static_cast<uint8_t>(MapValue<kThreshold>(samples[c], m));
 }
 
 struct ColorRow {
@@ -66,7 +78,18 @@ void RenderColorRow(const ColorRow& row, int32_t columns, const Mapping& m, uint
   const float* green = row.samples[1];
   const float* blue = row.samples[2];
   const double wr = row.weights[0], wg = row.weights[1], wb = row.weights[2];
-  for (int32_t c = 0; c < columns; ++c) {
+  int32_t c = 0;
+  if constexpr (!kThreshold) {
+    const LevelScale scale = MakeLevelScale(m.minimum, m.factor, 255.0);
+    const __m128d vr = _mm_set1_pd(wr), vg = _mm_set1_pd(wg), vb = _mm_set1_pd(wb);
+    for (; c + 4 <= columns; c += 4) {
+      __m128i r = _mm_slli_epi32(LevelsOfFour(red + c, vr, scale), 16);
+      __m128i g = _mm_slli_epi32(LevelsOfFour(green + c, vg, scale), 8);
+      __m128i b = LevelsOfFour(blue + c, vb, scale);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c), _mm_or_si128(_mm_or_si128(r, g), b));
+    }
+  }
+  for (; c < columns; ++c) {
     uint32_t r = MapValue<kThreshold>(red[c] * wr, m);
     uint32_t g = MapValue<kThreshold>(green[c] * wg, m);
     uint32_t b = MapValue<kThreshold>(blue[c] * wb, m);

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "display/row_parts.h"
+#include "display/sample_levels.h"
 
 namespace quillet {
 
@@ -24,15 +25,23 @@ struct RangeLanes {
   float high[kLanes];
 };
 
+// _mm_min_ps(x, low) is "x < low ? x : low" and _mm_max_ps(x, high) is
+// "x > high ? x : high", lane by lane, NaN rule included.
 void ScanRow(const float* samples, int32_t count, RangeLanes* lanes) {
   int32_t i = 0;
+  __m128 low0 = _mm_loadu_ps(lanes->low), low1 = _mm_loadu_ps(lanes->low + 4);
+  __m128 high0 = _mm_loadu_ps(lanes->high), high1 = _mm_loadu_ps(lanes->high + 4);
   for (; i + kLanes <= count; i += kLanes) {
-    for (int j = 0; j < kLanes; ++j) {
-      float x = samples[i + j];
-      lanes->low[j] = x < lanes->low[j] ? x : lanes->low[j];
-      lanes->high[j] = x > lanes->high[j] ? x : lanes->high[j];
-    }
+    __m128 x0 = _mm_loadu_ps(samples + i), x1 = _mm_loadu_ps(samples + i + 4);
+    low0 = _mm_min_ps(x0, low0);
+    low1 = _mm_min_ps(x1, low1);
+    high0 = _mm_max_ps(x0, high0);
+    high1 = _mm_max_ps(x1, high1);
   }
+  _mm_storeu_ps(lanes->low, low0);
+  _mm_storeu_ps(lanes->low + 4, low1);
+  _mm_storeu_ps(lanes->high, high0);
+  _mm_storeu_ps(lanes->high + 4, high1);
   for (int j = 0; i < count; ++i, ++j) {
     float x = samples[i];
     lanes->low[j] = x < lanes->low[j] ? x : lanes->low[j];
@@ -79,7 +88,15 @@ void CountRow(const float* samples, int32_t count, double minimum, double scale,
   uint8_t block[kBlock];
   for (int32_t start = 0; start < count; start += kBlock) {
     int n = count - start < kBlock ? static_cast<int>(count - start) : kBlock;
-    for (int k = 0; k < n; ++k) {
+    int k = 0;
+    const LevelScale levels = MakeLevelScale(minimum, scale, 99.0);
+    for (; k + 16 <= n; k += 16) {
+      const float* s = samples + start + k;
+      __m128i bytes = PackLevels(LevelsOfFour(s, levels), LevelsOfFour(s + 4, levels),
+                                 LevelsOfFour(s + 8, levels), LevelsOfFour(s + 12, levels));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(block + k), bytes);
+    }
+    for (; k < n; ++k) {
       // Truncation toward zero then clipping to 0..99 is the same as clipping the
       // real value to 0..99 first; a NaN fails "> 0" and lands in bin 0.
       double v = (static_cast<double>(samples[start + k]) - minimum) * scale;
@@ -87,7 +104,7 @@ void CountRow(const float* samples, int32_t count, double minimum, double scale,
       v = v < 99.0 ? v : 99.0;
       block[k] = static_cast<uint8_t>(static_cast<int>(v));
     }
-    int k = 0;
+    k = 0;
     for (; k + kCopies <= n; k += kCopies)
       for (int c = 0; c < kCopies; ++c) ++bins->counts[c][block[k + c]];
     for (; k < n; ++k) ++bins->counts[0][block[k]];
