@@ -1,0 +1,550 @@
+// The image window: record, life cycle, layout, painting, magnification, crop,
+// scrolling and the per-window switches; see image_window.h.
+//
+// Painting only ever copies the part of the bitmap under the image area (widened
+// by one pixel so that partly visible pixels at the edges are complete), and
+// scrolling moves the pixels already on screen and repaints only the strip that
+// was uncovered; both keep large images at high magnification responsive.
+#include "display/window/image_window.h"
+
+#include "base/memory.h"
+#include "display/display_render.h"
+#include "display/window/image_window_list.h"
+#include "display/window/view_geometry.h"
+#include "resources/menu_resources.h"
+#include "resources/string_table.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/drawing.h"
+
+namespace quillet {
+namespace {
+
+// Width of the magnification box and of the colour box beside it, in pixels.
+constexpr int32_t kMagnificationBoxWidth = 50;
+constexpr int32_t kColorBoxWidth = 100;
+// The Display > Color Frame submenu, whose item texts the colour box shows.
+constexpr int16_t kDisplayColorFrameMenu = 136;
+
+ImageWindowHooks& Hooks() {
+  static ImageWindowHooks hooks{};
+  return hooks;
+}
+
+const char* const kMagnificationTexts[] = {"1600%", "800%", "400%", "200%", "100%",
+                                           "50%",   "25%",  "12.5%", "6.25%"};
+
+void InvalidateView(void* owner) { InvalidateWindowRect(static_cast<Window*>(owner), nullptr); }
+
+void AlertNoMemory(void*) { ShowStringAlert(ALERT_OK, STR_NO_MEMORY); }
+
+int16_t ClipToRange(int32_t value, int32_t limit) {
+  return static_cast<int16_t>(value < 0 ? 0 : value > limit ? limit : value);
+}
+
+int32_t AreaCentreX(const Rect& area) { return (area.left + area.right) / 2; }
+int32_t AreaCentreY(const Rect& area) { return (area.top + area.bottom) / 2; }
+
+// Fills exactly the pixels of `rect` (the port's pen-less rectangle leaves out
+// its outline, so the rectangle handed over is one pixel larger all round).
+void FillRect(const Rect& rect) {
+  if (rect.right <= rect.left || rect.bottom <= rect.top) return;
+  Rect grown = {rect.left - 1, rect.top - 1, rect.right + 1, rect.bottom + 1};
+  DrawRect(&grown);
+}
+
+DibPixels DibOf(const DisplayBitmap* bitmap) {
+  return {bitmap->pixels, bitmap->width,  bitmap->height,
+          bitmap->depth,  bitmap->stride, reinterpret_cast<const uint8_t*>(bitmap->palette)};
+}
+
+const char* ColorBoxText(const ImageWindow* record) {
+  if (GetImageType(record->view.image) == IMAGE_RGB) {
+    const MenuResource* menu = FindMenuResource(kDisplayColorFrameMenu);
+    const int16_t frame = record->view.settings.colorFrame;
+    if (menu && frame >= 1 && frame <= menu->itemCount) return menu->items[frame - 1].text;
+    return "";
+  }
+  const char* name = GetColorTableName(record->view.settings.colorTable);
+  return name ? name : "";
+}
+
+// Places the scroll bars where the layout puts them.
+void LayoutScrollBars(Window* window) {
+  ImageWindowLayout layout;
+  GetImageWindowLayout(window, &layout);
+  SetItemRect(window, kVerticalScrollItem, &layout.verticalBar);
+  SetItemRect(window, kHorizontalScrollItem, &layout.horizontalBar);
+}
+
+// The selection's outline on an open port: inverting, so a second call erases it.
+void OutlineSelection(Window* window, const ImageWindow* record) {
+  if (!record->selection) return;
+  int16_t left, top, right, bottom;
+  GetObjectBounds(record->selection, &left, &top, &right, &bottom);
+  Rect pixels = {left, top, right + 1, bottom + 1};
+  Rect outline;
+  ImageToWindowRect(window, &pixels, &outline);
+  const int16_t mode = GetDrawMode();
+  SetDrawMode(DRAW_MODE_INVERT);
+  SetDrawingColors(BlackColor, 1, 0);
+  DrawRect(&outline);
+  SetDrawMode(mode);
+}
+
+void DrawBoxes(Window* window, const ImageWindow* record, const ImageWindowLayout& layout) {
+  DrawBevelBox(window, &layout.magnificationBox,
+               GetMagnificationText(record->view.settings.magnification), 0);
+  DrawBevelBox(window, &layout.colorBox, ColorBoxText(record), 0);
+  DrawBevelBox(window, &layout.coordinateBox, "M", 0);
+  // The corner between the two scroll bars.
+  Rect corner = {layout.verticalBar.left, layout.horizontalBar.top, layout.verticalBar.right,
+                 layout.horizontalBar.bottom};
+  DrawBevelBox(window, &corner, nullptr, 0);
+}
+
+}  // namespace
+
+void SetImageWindowHooks(const ImageWindowHooks* hooks) { Hooks() = hooks ? *hooks : ImageWindowHooks{}; }
+
+// ---- Life cycle ---------------------------------------------------------------------
+
+Window* CreateImageWindow(Image* image) {
+  if (!image) return nullptr;
+  SetWindowTitleProcedure(&SetWindowTitle);
+  const int16_t columns = GetImageWidth(image), rows = GetImageHeight(image);
+  auto* record = AllocateRecord<ImageWindow>();
+  if (!record) return nullptr;
+  record->view.bitmap = CreateDisplayBitmap(columns, rows, DisplayDepthForImage(image));
+  if (!record->view.bitmap) {
+    FreeMemory(record);
+    return nullptr;
+  }
+  Window* window = CreateDocumentWindow(WK_IMAGE, GetImageTitle(image), 0, 0, columns, rows, 0,
+                                        WF_CAPTION | WF_SYSMENU | WF_SIZABLE | WF_MAXBOX | WF_MINBOX,
+                                        record, &ImageWindowCallback);
+  Rect bar = {0, 0, 1, 1};
+  if (!window || !CreateScrollBarControl(window, kVerticalScrollItem, "", &bar, 1, rows / 2, 0, rows) ||
+      !CreateScrollBarControl(window, kHorizontalScrollItem, "", &bar, 1, columns / 2, 0, columns)) {
+    if (window) {
+      SetWindowData(window, nullptr);
+      DisposeWindow(window);
+    }
+    FreeDisplayBitmap(record->view.bitmap);
+    FreeMemory(record);
+    return nullptr;
+  }
+  record->view.invalidate = &InvalidateView;
+  record->view.alertNoMemory = &AlertNoMemory;
+  record->view.owner = window;
+  InitDisplaySettings(&record->view.settings);
+  SetImageWindow(image, window);
+  SetColorTable(&record->view, TABLE_GRAYSCALE);
+  SetColorFrame(&record->view, FRAME_ALL, false);
+  record->centreColumn = static_cast<int16_t>(columns / 2);
+  record->centreRow = static_cast<int16_t>(rows / 2);
+  record->coordinateMode = COORDINATES_NONE;
+  record->editPlane = EDIT_ALL_PLANES;
+  record->displayFlags = SHOW_OBJECTS | SHOW_CENTROIDS | SHOW_NAMES;
+  LayoutScrollBars(window);
+  LinkImageWindow(window);
+  if (Hooks().listChanged) Hooks().listChanged();
+  return window;
+}
+
+void DisposeImageWindow(Window* window) {
+  ImageWindow* record = GetImageWindowRecord(window);
+  if (!record) return;
+  UnlinkImageWindow(window);
+  SetWindowData(window, nullptr);
+  DisposeWindow(window);
+  DestroyImage(record->view.image);
+  FreeDisplayBitmap(record->view.bitmap);
+  FreeImageObject(record->selection);
+  FreeMemory(record);
+  if (Hooks().listChanged) Hooks().listChanged();
+}
+
+ImageWindow* GetImageWindowRecord(Window* window) {
+  if (GetWindowKind(window) != WK_IMAGE) return nullptr;
+  return static_cast<ImageWindow*>(GetWindowData(window));
+}
+
+Image* GetImageWindowImage(Window* window) {
+  ImageWindow* record = GetImageWindowRecord(window);
+  return record ? record->view.image : nullptr;
+}
+
+DisplayView* GetImageWindowView(Window* window) {
+  ImageWindow* record = GetImageWindowRecord(window);
+  return record ? &record->view : nullptr;
+}
+
+int GetImageWindowModified(Window* window) {
+  ImageWindow* record = GetImageWindowRecord(window);
+  return record ? record->modified != 0 : 0;
+}
+
+void SetImageWindowModified(Window* window, int modified) {
+  if (ImageWindow* record = GetImageWindowRecord(window)) record->modified = modified != 0;
+}
+
+// ---- Layout ---------------------------------------------------------------------------
+
+void ComputeImageWindowLayout(const Rect* client, int16_t barWidth, int16_t barHeight,
+                              int16_t coordinateMode, ImageWindowLayout* layout) {
+  const int32_t right = client->right, bottom = client->bottom;
+  const int32_t barLeft = right - barWidth, barTop = bottom - barHeight;
+  layout->coordinateBox = {barLeft, client->top, right, client->top + barWidth};
+  layout->verticalBar = {barLeft, layout->coordinateBox.bottom, right, barTop};
+  layout->magnificationBox = {client->left, barTop, client->left + kMagnificationBoxWidth, bottom};
+  layout->colorBox = {layout->magnificationBox.right, barTop,
+                      layout->magnificationBox.right + kColorBoxWidth, bottom};
+  layout->horizontalBar = {layout->colorBox.right, barTop, barLeft, bottom};
+  if (layout->horizontalBar.right < layout->horizontalBar.left)
+    layout->horizontalBar.right = layout->horizontalBar.left;
+  if (layout->verticalBar.bottom < layout->verticalBar.top) layout->verticalBar.bottom = layout->verticalBar.top;
+  const bool readout = coordinateMode != COORDINATES_NONE;
+  layout->readoutStrip = readout ? Rect{client->left, client->top, barLeft, layout->coordinateBox.bottom}
+                                 : Rect{0, 0, 0, 0};
+  layout->imageArea = {client->left, readout ? layout->coordinateBox.bottom : client->top, barLeft, barTop};
+}
+
+void GetImageWindowLayout(Window* window, ImageWindowLayout* layout) {
+  ImageWindow* record = GetImageWindowRecord(window);
+  Rect client;
+  GetWindowClientRect(window, &client);
+  ComputeImageWindowLayout(&client, GetScrollBarWidth(), GetScrollBarHeight(),
+                           record ? record->coordinateMode : COORDINATES_NONE, layout);
+}
+
+Rect* GetImageAreaRect(Window* window, Rect* rect) {
+  ImageWindowLayout layout;
+  GetImageWindowLayout(window, &layout);
+  *rect = layout.imageArea;
+  return rect;
+}
+
+// ---- Coordinates -----------------------------------------------------------------------
+
+void ImageToWindowPoint(Window* window, int32_t column, int32_t row, int32_t* x, int32_t* y) {
+  ImageWindow* record = GetImageWindowRecord(window);
+  if (!record) return;
+  Rect area;
+  GetImageAreaRect(window, &area);
+  const int16_t m = record->view.settings.magnification;
+  *x = ImageToWindowAxis(m, record->centreColumn, AreaCentreX(area), column);
+  *y = ImageToWindowAxis(m, record->centreRow, AreaCentreY(area), row);
+}
+
+void WindowToImagePixel(Window* window, int32_t x, int32_t y, int32_t* column, int32_t* row) {
+  ImageWindow* record = GetImageWindowRecord(window);
+  if (!record) return;
+  Rect area;
+  GetImageAreaRect(window, &area);
+  const int16_t m = record->view.settings.magnification;
+  *column = WindowToImageAxis(m, record->centreColumn, AreaCentreX(area), x);
+  *row = WindowToImageAxis(m, record->centreRow, AreaCentreY(area), y);
+}
+
+void RealImageToWindowPoint(Window* window, double column, double row, int32_t* x, int32_t* y) {
+  ImageWindow* record = GetImageWindowRecord(window);
+  if (!record) return;
+  Rect area;
+  GetImageAreaRect(window, &area);
+  const int16_t m = record->view.settings.magnification;
+  *x = RealImageToWindowAxis(m, record->centreColumn, AreaCentreX(area), column);
+  *y = RealImageToWindowAxis(m, record->centreRow, AreaCentreY(area), row);
+}
+
+void WindowToRealImagePoint(Window* window, int32_t x, int32_t y, double* column, double* row) {
+  ImageWindow* record = GetImageWindowRecord(window);
+  if (!record) return;
+  Rect area;
+  GetImageAreaRect(window, &area);
+  const int16_t m = record->view.settings.magnification;
+  *column = WindowToRealImageAxis(m, record->centreColumn, AreaCentreX(area), x);
+  *row = WindowToRealImageAxis(m, record->centreRow, AreaCentreY(area), y);
+}
+
+void ImageToWindowRect(Window* window, const Rect* image, Rect* windowRect) {
+  Rect result = *image;
+  ImageToWindowPoint(window, image->left, image->top, &result.left, &result.top);
+  ImageToWindowPoint(window, image->right, image->bottom, &result.right, &result.bottom);
+  *windowRect = result;
+}
+
+void WindowToImageRect(Window* window, const Rect* windowRect, Rect* image) {
+  Rect result = *windowRect;
+  WindowToImagePixel(window, windowRect->left, windowRect->top, &result.left, &result.top);
+  WindowToImagePixel(window, windowRect->right, windowRect->bottom, &result.right, &result.bottom);
+  *image = result;
+}
+
+// ---- View -----------------------------------------------------------------------------
+
+int FitImageWindow(Window* window, Rect* frame) {
+  ImageWindow* record = GetImageWindowRecord(window);
+  if (!record) return 0;
+  const int16_t m = record->view.settings.magnification;
+  int32_t width = GetScrollBarWidth() + ZoomedLength(m, GetImageWidth(record->view.image));
+  int32_t height = GetScrollBarHeight() + ZoomedLength(m, GetImageHeight(record->view.image));
+  if (record->coordinateMode != COORDINATES_NONE) height += GetScrollBarHeight();
+  Rect area, outer, client;
+  GetDocumentAreaRect(&area);
+  GetWindowFrameRect(window, &outer);
+  GetWindowClientRect(window, &client);
+  // What the frame adds around the client: title bar and borders.
+  width += (outer.right - outer.left) - (client.right - client.left);
+  height += (outer.bottom - outer.top) - (client.bottom - client.top);
+  Rect fitted = {outer.left, outer.top, outer.left + width, outer.top + height};
+  int fits = 1;
+  if (fitted.right > area.right) {
+    fitted.right = area.right;
+    fitted.left = area.right - width < area.left ? area.left : area.right - width;
+    fits = 0;
+  }
+  if (fitted.bottom > area.bottom) {
+    fitted.bottom = area.bottom;
+    fitted.top = area.bottom - height < area.top ? area.top : area.bottom - height;
+    fits = 0;
+  }
+  *frame = fitted;
+  return fits;
+}
+
+void CropImageWindow(Window* window) {
+  ImageWindow* record = GetImageWindowRecord(window);
+  if (!record) return;
+  if (IsWindowMinimized(window)) RestoreWindow(window);
+  Rect frame;
+  if (FitImageWindow(window, &frame)) {
+    if (IsWindowMaximized(window)) RestoreWindow(window);
+    SetWindowFrameRect(window, &frame);
+  } else if (!IsWindowMaximized(window)) {
+    MaximizeWindow(window);
+  }
+  LayoutScrollBars(window);
+  SetImageWindowCentreColumn(window, static_cast<int16_t>(GetImageWidth(record->view.image) / 2));
+  SetImageWindowCentreRow(window, static_cast<int16_t>(GetImageHeight(record->view.image) / 2));
+  InvalidateWindowRect(window, nullptr);
+}
+
+int SetImageWindowMagnification(Window* window, int16_t magnification) {
+  ImageWindow* record = GetImageWindowRecord(window);
+  if (!record) return 0;
+  if (magnification < kMinMagnification) magnification = kMinMagnification;
+  if (magnification > kMaxMagnification) magnification = kMaxMagnification;
+  if (magnification == record->view.settings.magnification) return 0;
+  SetDisplayMagnification(&record->view, magnification);
+  Rect frame;
+  if (FitImageWindow(window, &frame) || !IsWindowMaximized(window)) CropImageWindow(window);
+  InvalidateWindowRect(window, nullptr);
+  return 1;
+}
+
+void SetImageWindowCentreRow(Window* window, int16_t row) {
+  ImageWindow* record = GetImageWindowRecord(window);
+  if (!record) return;
+  record->centreRow = ClipToRange(row, GetImageHeight(record->view.image));
+  SetControlValue(GetItemControl(window, kVerticalScrollItem), record->centreRow);
+}
+
+void SetImageWindowCentreColumn(Window* window, int16_t column) {
+  ImageWindow* record = GetImageWindowRecord(window);
+  if (!record) return;
+  record->centreColumn = ClipToRange(column, GetImageWidth(record->view.image));
+  SetControlValue(GetItemControl(window, kHorizontalScrollItem), record->centreColumn);
+}
+
+void ScrollImageWindow(Window* window, int16_t item, int32_t code) {
+  ImageWindow* record = GetImageWindowRecord(window);
+  if (!record || (item != kVerticalScrollItem && item != kHorizontalScrollItem)) return;
+  const bool vertical = item == kVerticalScrollItem;
+  const int16_t m = record->view.settings.magnification;
+  const int32_t limit = vertical ? GetImageHeight(record->view.image) : GetImageWidth(record->view.image);
+  const int32_t old = vertical ? record->centreRow : record->centreColumn;
+  Rect area;
+  GetImageAreaRect(window, &area);
+  int32_t amount;
+  switch (code) {
+    case SCROLL_THUMBDONE:
+    case SCROLL_THUMBTRACK: {
+      const int16_t position = ClipToRange(GetItemValue(window, item), limit);
+      if (vertical)
+        record->centreRow = position;
+      else
+        record->centreColumn = position;
+      InvalidateWindowRect(window, &area);
+      UpdateWindowNow(window);
+      return;
+    }
+    case SCROLL_PAGEBACK:
+    case SCROLL_PAGEFORWARD:
+      amount = PageScrollAmount(m, vertical ? area.bottom - area.top : area.right - area.left,
+                                code == SCROLL_PAGEFORWARD);
+      break;
+    case SCROLL_LINEBACK:
+    case SCROLL_LINEFORWARD:
+      amount = LineScrollAmount(m, code == SCROLL_LINEFORWARD);
+      break;
+    default:
+      return;
+  }
+  const int16_t centre = ClipToRange(old + amount, limit);
+  if (centre == old) return;
+  if (vertical)
+    SetImageWindowCentreRow(window, centre);
+  else
+    SetImageWindowCentreColumn(window, centre);
+  // How far every pixel of the picture moved on screen; at reductions this is
+  // measured through the conversion itself, so the moved pixels always agree
+  // with what a repaint would draw.
+  const int32_t shift = ImageToWindowAxis(m, centre, 0, 0) - ImageToWindowAxis(m, old, 0, 0);
+  ScrollWindowContent(window, static_cast<int16_t>(vertical ? 0 : shift),
+                      static_cast<int16_t>(vertical ? shift : 0), &area, &area, 1);
+  UpdateWindowNow(window);
+}
+
+void SetImageWindowCoordinateMode(Window* window, int16_t mode) {
+  ImageWindow* record = GetImageWindowRecord(window);
+  if (!record || mode < COORDINATES_NONE || mode > COORDINATES_RA_DEC) return;
+  const bool hadStrip = record->coordinateMode != COORDINATES_NONE;
+  const bool hasStrip = mode != COORDINATES_NONE;
+  record->coordinateMode = mode;
+  if (hadStrip != hasStrip && !IsWindowMaximized(window)) {
+    Rect frame, area;
+    GetWindowFrameRect(window, &frame);
+    GetDocumentAreaRect(&area);
+    const int32_t bottom = frame.bottom + (hasStrip ? GetScrollBarWidth() : -GetScrollBarWidth());
+    if (bottom <= area.bottom) {
+      frame.bottom = bottom;
+      SetWindowFrameRect(window, &frame);
+    }
+  }
+  LayoutScrollBars(window);
+  InvalidateWindowRect(window, nullptr);
+}
+
+void SetImageWindowEditPlane(Window* window, int16_t plane) {
+  ImageWindow* record = GetImageWindowRecord(window);
+  if (record && plane >= EDIT_ALL_PLANES && plane <= 2) record->editPlane = plane;
+}
+
+void ToggleImageWindowDisplayFlag(Window* window, uint16_t flag) {
+  ImageWindow* record = GetImageWindowRecord(window);
+  if (!record) return;
+  record->displayFlags ^= flag;
+  InvalidateWindowRect(window, nullptr);
+}
+
+void DrawSelectionOutline(Window* window) {
+  ImageWindow* record = GetImageWindowRecord(window);
+  if (!record || !record->selection) return;
+  Rect area;
+  GetImageAreaRect(window, &area);
+  BeginDrawing(window);
+  SetClipRect(&area);
+  OutlineSelection(window, record);
+  ClearClip();
+  EndDrawing(window);
+}
+
+void SetImageWindowSelection(Window* window, ImageObject* selection) {
+  ImageWindow* record = GetImageWindowRecord(window);
+  if (!record) return;
+  if (record->selection) {
+    DrawSelectionOutline(window);
+    FreeImageObject(record->selection);
+  }
+  record->selection = selection;
+  DrawSelectionOutline(window);
+}
+
+// ---- Painting ---------------------------------------------------------------------------
+
+void PaintImageWindow(Window* window) {
+  ImageWindow* record = GetImageWindowRecord(window);
+  if (!record || !record->view.image || !record->view.bitmap) return;
+  ImageWindowLayout layout;
+  GetImageWindowLayout(window, &layout);
+  const Rect& area = layout.imageArea;
+  BeginDrawing(window);
+  SetClipRect(&area);
+  // The pixels under the area, one more on every side, within the image.
+  Rect pixels;
+  WindowToImageRect(window, &area, &pixels);
+  pixels = {pixels.left - 1, pixels.top - 1, pixels.right + 1, pixels.bottom + 1};
+  const Rect whole = {0, 0, GetImageWidth(record->view.image), GetImageHeight(record->view.image)};
+  IntersectRects(&pixels, &whole);
+  Rect drawn = {area.left, area.top, area.left, area.top};
+  if (pixels.right > pixels.left && pixels.bottom > pixels.top) {
+    ImageToWindowRect(window, &pixels, &drawn);
+    const DibPixels dib = DibOf(record->view.bitmap);
+    DrawDIB(&dib, &pixels, &drawn);
+  }
+  // Black around the picture.
+  SetDrawingColors(BlackColor, 0, 1);
+  if (drawn.right <= drawn.left || drawn.bottom <= drawn.top) {
+    FillRect(area);
+  } else {
+    FillRect({area.left, area.top, area.right, drawn.top});
+    FillRect({area.left, drawn.bottom, area.right, area.bottom});
+    const int32_t top = drawn.top > area.top ? drawn.top : area.top;
+    const int32_t bottom = drawn.bottom < area.bottom ? drawn.bottom : area.bottom;
+    FillRect({area.left, top, drawn.left, bottom});
+    FillRect({drawn.right, top, area.right, bottom});
+  }
+  if ((record->displayFlags & SHOW_OBJECTS) && Hooks().drawObjects) {
+    SetDrawingFont("MS Sans Serif", 14, 0);
+    Hooks().drawObjects(window);
+  }
+  OutlineSelection(window, record);
+  ClearClip();
+  if (record->coordinateMode != COORDINATES_NONE && Hooks().drawReadout) Hooks().drawReadout(window);
+  EndDrawing(window);
+  DrawBoxes(window, record, layout);
+}
+
+const char* GetMagnificationText(int16_t magnification) {
+  if (magnification < kMinMagnification || magnification > kMaxMagnification) return "";
+  return kMagnificationTexts[kMaxMagnification - magnification];
+}
+
+// ---- Events ------------------------------------------------------------------------------
+
+int32_t ImageWindowCallback(int16_t event, Window* window, int32_t p1, int32_t p2) {
+  ImageWindow* record = GetImageWindowRecord(window);
+  if (!record || !record->view.image) return 1;  // still being created, or being disposed of
+  switch (event) {
+    case EVT_RESIZE:
+      LayoutScrollBars(window);
+      break;
+    case EVT_ACTIVATE:
+      SetCurrentImageWindow(window);
+      if (Hooks().activated) Hooks().activated(window);
+      break;
+    case EVT_UPDATE:
+      PaintImageWindow(window);
+      break;
+    case EVT_MOUSEDOWN:
+      if (Hooks().mouseDown) Hooks().mouseDown(window, static_cast<int16_t>(p1), static_cast<int16_t>(p2));
+      break;
+    case EVT_MOUSEMOVE:
+      if (Hooks().mouseMove) Hooks().mouseMove(window, static_cast<int16_t>(p1), static_cast<int16_t>(p2));
+      break;
+    case EVT_CLOSE:
+      if (Hooks().close)
+        Hooks().close(window);
+      else
+        DisposeImageWindow(window);
+      return 0;
+    case EVT_ITEM:
+      ScrollImageWindow(window, static_cast<int16_t>(p1), p2);
+      break;
+    default:
+      break;
+  }
+  return 1;
+}
+
+}  // namespace quillet
