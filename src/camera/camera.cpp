@@ -10,6 +10,7 @@
 #include "camera/camera_user_interface.h"
 #include "camera/exposure_list.h"
 #include "image/fits_image.h"
+#include "image/image.h"
 
 namespace quillet {
 
@@ -34,13 +35,19 @@ void EnterExposureState(Camera* camera, int16_t state) {
   camera->linesRead = 0;
 }
 
+// Lines read counts toward the frame height, itself at most 32767; it stops there
+// rather than wrapping negative.
+void CountLinesRead(Camera* camera, int lines) {
+  camera->linesRead = static_cast<int16_t>(std::clamp(camera->linesRead + lines, 0, INT16_MAX));
+}
+
 void SetDefaults(Camera* camera, const CameraType& type, int16_t filterId, int16_t portNumber) {
   camera->darkFrameMode = DARK_NEVER;
   camera->exposureMode = EXPOSURE_IMAGE;
   camera->selectedFilterPosition = FILTER_CLEAR;
   camera->exposureCount = 1;
   camera->exposureCounter = 0;
-  camera->saveFormat = 1;  // FITS
+  camera->saveFormat = FMT_FITS;
   camera->exposureState = EXPOSURE_IDLE;
   camera->cameraId = type.cameraId;
   camera->filterId = filterId;
@@ -234,12 +241,6 @@ int16_t EndCameraReadout(Camera* camera) {
   int16_t result = CallDriver(camera, CAM_END_READOUT);
   if (result == 1) EnterExposureState(camera, EXPOSURE_IDLE);
   return result;
-}
-
-// Lines read counts toward the frame height, itself at most 32767; it stops there
-// rather than wrapping negative.
-static void CountLinesRead(Camera* camera, int lines) {
-  camera->linesRead = static_cast<int16_t>(std::clamp(camera->linesRead + lines, 0, INT16_MAX));
 }
 
 int16_t SkipCameraLines(Camera* camera, int16_t lines) {

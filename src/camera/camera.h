@@ -24,6 +24,7 @@ struct FITSImage;
 struct Window;  // an image window; the Camera only refers to it
 struct ExposureItem;
 struct Camera;
+struct CameraType;
 
 // Command codes a driver answers; there is no code 7.
 enum CameraCommand : int16_t {
@@ -119,7 +120,7 @@ struct Camera {
   int16_t exposureCount;
   char fileNamePattern[kCameraNameSize];
   char* savePath;  // owned kSavePathSize buffer, or none
-  int16_t saveFormat;
+  int16_t saveFormat;  // FileFormat
   ExposureItem* exposureList;  // owned, head of the planned exposures
   ExposureItem* currentExposureItem;
   FITSImage* darkFrame;  // owned
@@ -131,7 +132,6 @@ struct Camera {
 
 // Connection and enumeration of the camera's capabilities.
 Camera* OpenCamera(int16_t cameraRow, int16_t filterRow, int16_t portNumber);
-struct CameraType;
 // OpenCamera over a given camera table instead of the program's own.
 Camera* OpenCameraOfType(const CameraType* types, int16_t typeCount, int16_t cameraRow,
                          int16_t filterRow, int16_t portNumber);
