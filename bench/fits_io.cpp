@@ -91,7 +91,7 @@ void CfitsioWrite(benchmark::State& state, const Format* format) {
   float* samples = static_cast<float*>(std::malloc(sizeof(float) * kSide * kSide));
   for (int r = 0; r < kSide; ++r)
     for (int c = 0; c < kSide; ++c) samples[static_cast<std::size_t>(r) * kSide + c] = image->data[0][r][c];
-  std::string path = "!" + PathFor("written", *format);  // "!" overwrites
+  std::string path = std::string(1, '!').append(PathFor("written", *format));  // "!" overwrites
   for (auto _ : state) {
     fitsfile* file = nullptr;
     int status = 0;
