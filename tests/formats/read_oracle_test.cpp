@@ -3,12 +3,20 @@
 #include <gtest/gtest.h>
 
 #include "formats/document_formats.h"
+#include "formats/tiff_stream.h"
 #include "formats_test_support.h"
 
 namespace quillet {
 namespace {
 
 using test::FixturePath;
+
+// The program silences libtiff's diagnostics at start-up; so does this test program.
+class SilencedTIFF : public testing::Environment {
+ public:
+  void SetUp() override { SilenceTIFFDiagnostics(); }
+};
+testing::Environment* const kSilencedTIFF = testing::AddGlobalTestEnvironment(new SilencedTIFF);
 
 struct OracleCase {
   const char* file;
