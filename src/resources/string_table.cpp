@@ -23,6 +23,12 @@ constexpr StringEntry kStrings[] = {
     {STR_CANT_READ_FILE,
      "Quillet can't read the file \"%s\"!  It may be corrupted or have an obsolete format."},
     {STR_CANT_WRITE_FILE, "Quillet can't write the file \"%s\"!  The disk may be full."},
+    {STR_UNCOVER_CAMERA,
+     "Remove the obstruction from the camera, to allow light to reach the imager.  When you "
+     "are finished, press the \"OK\" button."},
+    {STR_COVER_CAMERA,
+     "Place an obstruction in front of the camera, to prevent light from reaching the imager.  "
+     "When you are finished, press the \"OK\" button."},
     {STR_SAVE_CHANGES, "Save changes to the file \"%s\" before closing?"},
     {STR_OPEN_TITLE, "Open an image file..."},
     {STR_OPEN_FILTERS,
