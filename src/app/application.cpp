@@ -1,0 +1,213 @@
+// The application callback: start-up (colour-depth check, splash, frame, menus),
+// idle time, documents handed over by the platform, quit, and the About box.
+//
+// Invariants: start-up runs once; before it only EVT_OPENDOC does anything (its
+// paths wait, in order, until the frame exists).  Every path handed over is
+// kept whole: a path longer than any fixed buffer would otherwise open a
+// different file or none.
+#include "app/application.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "app/document_commands.h"
+#include "base/memory.h"
+#include "base/ticks.h"
+#include "camera/camera.h"
+#include "display/window/image_window.h"
+#include "display/window/image_window_list.h"
+#include "formats/tiff_stream.h"
+#include "resources/string_table.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/drawing.h"
+#include "toolkit/open_documents.h"
+#include "toolkit/pending_events.h"
+
+namespace quillet {
+namespace {
+
+constexpr int16_t kSplashTemplate = 256;
+constexpr int16_t kSplashPictureItem = 2;
+constexpr int16_t kSplashOkItem = 1;
+constexpr int16_t kSplashBitmap = 256;
+constexpr uint32_t kSplashMilliseconds = 3000;
+constexpr int kLowestColorDepth = 16;
+// The Window menu's place in the bar: the document area lists its windows there.
+constexpr int16_t kWindowMenuPosition = 6;
+
+struct ApplicationState {
+  bool started = false;
+  std::vector<char*> pendingPaths;  // owned copies, oldest first
+  int16_t currentTool = TOOL_SELECT;
+  Window* cameraControl = nullptr;
+  bool splashDone = false;
+};
+
+ApplicationState& App() {
+  static ApplicationState state;
+  return state;
+}
+
+char* CopyPath(const char* path) {
+  const std::size_t length = std::strlen(path);
+  auto* copy = static_cast<char*>(AllocateMemory(length + 1));
+  if (copy) std::memcpy(copy, path, length + 1);
+  return copy;
+}
+
+void FreePendingPaths() {
+  for (char* path : App().pendingPaths) FreeMemory(path);
+  App().pendingPaths.clear();
+}
+
+// The splash and the About box: the picture centred in the picture area; a
+// click ends the splash, OK ends the About box.
+int32_t SplashCallback(int16_t event, Window* dialog, int32_t p1, int32_t p2) {
+  switch (event) {
+    case EVT_UPDATE: {
+      Bitmap* picture = LoadBitmapResource(kSplashBitmap);
+      if (!picture) break;
+      Rect area, size;
+      GetItemRect(dialog, kSplashPictureItem, &area);
+      GetBitmapRect(picture, &size);
+      CenterRectIn(&size, &area);
+      BeginDrawing(dialog);
+      DrawBitmap(picture, nullptr, &size);
+      EndDrawing(dialog);
+      break;
+    }
+    case EVT_MOUSEDOWN:
+      App().splashDone = true;
+      break;
+    case EVT_ITEM:
+      if (p1 == kSplashOkItem) EndModalDialog(1);
+      break;
+    default:
+      break;
+  }
+  return 1;
+}
+
+void ShowSplash() {
+  Window* splash = OpenModelessDialog(kSplashTemplate, nullptr, &SplashCallback);
+  if (!splash) return;
+  Rect picture;
+  GetItemRect(splash, kSplashPictureItem, &picture);
+  const Rect client = {0, 0, picture.right - picture.left, picture.bottom - picture.top};
+  SetWindowClientRect(splash, &client);
+  CenterWindow(splash);
+  RevealWindow(splash);
+  InvalidateWindowRect(splash, nullptr);
+  UpdateWindowNow(splash);
+  App().splashDone = false;
+  const uint32_t start = GetTickCount();
+  while (!App().splashDone && GetTickCount() - start < kSplashMilliseconds) {
+    if (!DispatchPendingEvents()) WaitMilliseconds(5);
+  }
+  DisposeWindow(splash);
+}
+
+bool ColorDepthAccepted() {
+  const int depth = GetScreenDepth();
+  if (depth >= kLowestColorDepth) return true;
+  char message[256];
+  std::snprintf(message, sizeof message,
+                "Quillet runs best in 16-bit color or higher.  Your monitor is currently "
+                "displaying %hd-bit color.  Do you want to continue?",
+                static_cast<short>(depth));
+  return ShowAlert(ALERT_WARNING, ALERT_OK_CANCEL, message) == ALERT_ANSWER_OK;
+}
+
+void StartUp() {
+  if (!ColorDepthAccepted()) {
+    RequestQuit(0);
+    return;
+  }
+  ShowSplash();
+  char title[256];
+  const char* text = FindStringResource(STR_PROGRAM_TITLE);
+  std::snprintf(title, sizeof title, "%s", text ? text : "Quillet");
+  Window* frame = CreateFrameWindow(WK_FRAME, title, 0, 0, 0, 0, 1);
+  SetWindowListMenu(GetMenuBarMenu(kWindowMenuPosition));
+  if (frame) {
+    MaximizeWindow(frame);
+    AcceptDroppedDocuments();
+  }
+  // The Camera Control window joins here once it exists.
+  UpdateMenus();
+  SilenceTIFFDiagnostics();
+  App().started = true;
+  std::vector<char*> waiting;
+  waiting.swap(App().pendingPaths);
+  for (char* path : waiting) {
+    OpenDocument(path);
+    FreeMemory(path);
+  }
+}
+
+void ReceiveDocument(int32_t token) {
+  const char* path = GetOpenDocumentPath(token);
+  if (!path) return;
+  if (App().started) {
+    OpenDocument(path);
+    return;
+  }
+  if (char* copy = CopyPath(path)) App().pendingPaths.push_back(copy);
+}
+
+// The quit always goes on: the camera lets go, and the image windows go without
+// questions (their records hold the images, which the frame's closing would not free).
+void Quit() {
+  if (Camera* camera = GetConnectedCamera()) CloseCamera(camera);
+  while (Window* window = FirstImageWindow()) DisposeImageWindow(window);
+  FreePendingPaths();
+}
+
+}  // namespace
+
+int32_t ApplicationCallback(int16_t event, Window* window, int32_t p1, int32_t p2) {
+  switch (event) {
+    case EVT_STARTUP:
+      StartUp();
+      break;
+    case EVT_IDLE:
+      // The camera's idle tick joins here with exposure sequencing.
+      break;
+    case EVT_MENU:
+      DispatchMenuCommand(static_cast<int16_t>(p1), static_cast<int16_t>(p2));
+      break;
+    case EVT_OPENDOC:
+      ReceiveDocument(p1);
+      break;
+    case EVT_QUIT:
+      Quit();
+      break;
+    case EVT_CLOSE:
+      DisposeWindow(window);
+      return 0;
+    default:
+      break;
+  }
+  return 1;
+}
+
+int16_t GetCurrentTool() { return App().currentTool; }
+
+void SetCurrentTool(int16_t tool) {
+  if (tool >= TOOL_SELECT && tool <= TOOL_MARK) App().currentTool = tool;
+}
+
+Window* GetCameraControlWindow() { return App().cameraControl; }
+void SetCameraControlWindow(Window* window) { App().cameraControl = window; }
+
+void RunAboutBox() { RunModalDialog(kSplashTemplate, nullptr, &SplashCallback); }
+
+void ResetApplicationState() {
+  FreePendingPaths();
+  App().started = false;
+  App().currentTool = TOOL_SELECT;
+  App().cameraControl = nullptr;
+}
+
+}  // namespace quillet

@@ -1,0 +1,243 @@
+// The document commands; see document_commands.h.
+//
+// Messages name files by their title only, and every title reaches a message as
+// an argument of the program's own format text, never as a format itself.
+#include "app/document_commands.h"
+
+#include <cstring>
+
+#include "app/application.h"
+#include "app/safe_save.h"
+#include "base/file_paths.h"
+#include "base/memory.h"
+#include "camera/camera.h"
+#include "display/window/image_window.h"
+#include "display/window/image_window_list.h"
+#include "formats/document_formats.h"
+#include "resources/string_table.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/drawing.h"
+#include "toolkit/file_dialogs.h"
+#include "toolkit/printing.h"
+
+namespace quillet {
+namespace {
+
+constexpr int16_t kFormatCount = 6;  // FMT_FITS .. FMT_BMP, also the Save As filters
+
+struct DocumentState {
+  HeaderApplyProcedure applyHeader = nullptr;
+  PrintPageProcedure printHistogram = nullptr;
+  int16_t firstPage = 1, lastPage = 1, copies = 1;  // the previous print's choices
+};
+
+DocumentState& Documents() {
+  static DocumentState state;
+  return state;
+}
+
+void AlertFile(int message, const char* path) {
+  char title[kMaxFileTitle + 1];
+  FileTitleOf(path, title, sizeof title);
+  ShowStringAlert(ALERT_OK, message, title);
+}
+
+// Scaling, bitmap, modified flag, size and front place of a window just made.
+void PresentNewWindow(Window* window, int modified) {
+  DisplayView* view = GetImageWindowView(window);
+  UpdateDisplayScaling(view);
+  RenderDisplayBitmap(view);
+  SetImageWindowModified(window, modified);
+  CropImageWindow(window);
+  SelectWindow(window);
+}
+
+// The image window a header window belongs to.
+Window* ImageWindowOfHeader(Window* header) {
+  for (Window* window = FirstImageWindow(); window; window = NextImageWindow(window))
+    if (GetHeaderWindow(GetImageWindowImage(window)) == header) return window;
+  return nullptr;
+}
+
+// The displayed picture, as large as fits on the page with its proportions kept,
+// centred.
+int PrintImagePage(Window* window, const Rect* page) {
+  const DisplayBitmap* bitmap = GetImageWindowView(window)->bitmap;
+  const double pageWidth = page->right - page->left, pageHeight = page->bottom - page->top;
+  const double scaleX = pageWidth / bitmap->width, scaleY = pageHeight / bitmap->height;
+  const double scale = scaleX < scaleY ? scaleX : scaleY;
+  Rect picture = {0, 0, static_cast<int32_t>(bitmap->width * scale),
+                  static_cast<int32_t>(bitmap->height * scale)};
+  CenterRectIn(&picture, page);
+  const DibPixels dib = {bitmap->pixels, bitmap->width,  bitmap->height,
+                         bitmap->depth,  bitmap->stride, reinterpret_cast<const uint8_t*>(bitmap->palette)};
+  DrawDIB(&dib, nullptr, &picture);
+  return 1;
+}
+
+}  // namespace
+
+void SetHeaderApplyProcedure(HeaderApplyProcedure procedure) { Documents().applyHeader = procedure; }
+void SetHistogramPrintProcedure(PrintPageProcedure procedure) { Documents().printHistogram = procedure; }
+
+void NewDocument() {
+  Image* image = CreateImage("New Image", IMAGE_MONO, 1, 240, 320);
+  if (!image) {
+    ShowStringAlert(ALERT_OK, STR_NO_MEMORY);
+    return;
+  }
+  Window* window = CreateImageWindow(image);
+  if (!window) {
+    DestroyImage(image);
+    ShowStringAlert(ALERT_OK, STR_NO_MEMORY);
+    return;
+  }
+  PresentNewWindow(window, 1);
+}
+
+void OpenDocumentCommand() {
+  char title[256], filters[256];
+  int16_t filter = 1;
+  char* path = OpenFileDialog(LoadStringResource(STR_OPEN_TITLE, title),
+                              LoadStringResource(STR_OPEN_FILTERS, filters), &filter);
+  if (!path) return;
+  OpenDocument(path);
+  FreeMemory(path);
+}
+
+Window* OpenDocument(const char* path) {
+  const FileFormat format = DetectFileFormat(path);
+  Image* image = format == FMT_NONE ? nullptr : OpenImageAsFormat(path, format);
+  if (!image) {
+    AlertFile(STR_CANT_READ_FILE, path);
+    return nullptr;
+  }
+  Window* window = CreateImageWindow(image);
+  if (!window) {
+    ShowStringAlert(ALERT_OK, STR_NO_MEMORY);
+    DestroyImage(image);
+    return nullptr;
+  }
+  PresentNewWindow(window, 0);
+  return window;
+}
+
+int SaveDocument(Window* current) {
+  Window* window = GetWindowKind(current) == WK_HEADER ? ImageWindowOfHeader(current) : current;
+  Image* image = GetImageWindowImage(window);
+  if (!image) return 0;
+  if (GetImagePath(image)) return WriteDocument(window, GetImagePath(image));
+  return SaveDocumentAs(window);
+}
+
+void SaveDocumentAsCommand(Window* current) {
+  // A histogram window's own Save As (its text and picture) comes with that window.
+  if (GetWindowKind(current) == WK_IMAGE) SaveDocumentAs(current);
+}
+
+int SaveDocumentAs(Window* window) {
+  ImageWindow* record = GetImageWindowRecord(window);
+  if (!record) return 0;
+  Image* image = record->view.image;
+  Camera* camera = record->exposure;
+  const int16_t current = camera ? GetCameraSaveFormat(camera) : GetImageFileFormat(image);
+  int16_t filter = current >= 1 && current <= kFormatCount ? current : 1;
+  char name[256];
+  if (camera && GetCameraSavePath(camera))
+    FileTitleOf(GetCameraSavePath(camera), name, sizeof name);
+  else
+    std::strcpy(name, GetImageTitle(image));
+  char title[256], filters[256];
+  char* path = SaveFileDialog(LoadStringResource(STR_SAVE_AS_TITLE, title),
+                              LoadStringResource(STR_SAVE_AS_FILTERS, filters), name, &filter);
+  if (!path) return 0;
+  const int16_t format = filter >= 1 && filter <= kFormatCount ? filter : current;
+  if (camera) {
+    SetCameraSaveFormat(camera, format);
+    SetCameraSavePath(camera, path);
+    SetCameraExposureWindow(camera, nullptr);
+    record->exposure = nullptr;
+  }
+  SetImageFileFormat(image, static_cast<FileFormat>(format));
+  const int written = WriteDocument(window, path);
+  FreeMemory(path);
+  return written;
+}
+
+int WriteDocument(Window* window, const char* path) {
+  ImageWindow* record = GetImageWindowRecord(window);
+  if (!record || !path) return 0;
+  Image* image = record->view.image;
+  const FileFormat format = GetImageFileFormat(image);
+  if (format < FMT_FITS || format > FMT_BMP) return 0;
+  char title[kMaxFileTitle + 1];
+  FileTitleOf(path, title, sizeof title);
+  SafeSave save;
+  if (!BeginSafeSave(path, &save)) {
+    ShowStringAlert(ALERT_OK, STR_CANT_OPEN_FILE, title);
+    return 0;
+  }
+  if (GetHeaderWindow(image) && Documents().applyHeader) Documents().applyHeader(GetHeaderWindow(image));
+  const bool written = WriteImageFile(image, record->view.bitmap, format, save.stream, title);
+  if (!FinishSafeSave(&save, written)) {
+    ShowStringAlert(ALERT_OK, STR_CANT_WRITE_FILE, title);
+    return 0;
+  }
+  SetImagePath(image, path);
+  record->modified = 0;
+  RebuildImageMenus();
+  return 1;
+}
+
+void CloseImageWindow(Window* window) {
+  ImageWindow* record = GetImageWindowRecord(window);
+  if (!record) return;
+  Image* image = record->view.image;
+  if (record->modified) {
+    const int answer = ShowStringAlert(ALERT_YES_NO_CANCEL, STR_SAVE_CHANGES, GetImageTitle(image));
+    if (answer != ALERT_ANSWER_OK && answer != ALERT_ANSWER_NO) return;  // Cancel keeps everything
+    if (answer == ALERT_ANSWER_OK) {
+      if (GetImagePath(image))
+        WriteDocument(window, GetImagePath(image));
+      else
+        SaveDocumentAs(window);
+    }
+  }
+  // The camera must not deliver into a window that is going away.
+  if (record->exposure) {
+    if (GetCameraExposureWindow(record->exposure) == window) SetCameraExposureWindow(record->exposure, nullptr);
+    record->exposure = nullptr;
+  }
+  if (Window* histogram = GetHistogramWindow(image)) RequestClose(histogram);
+  if (Window* header = GetHeaderWindow(image)) RequestClose(header);
+  DisposeImageWindow(window);
+  if (!FirstImageWindow()) {
+    SetCurrentImageWindow(nullptr);
+    UpdateMenus();
+  }
+}
+
+void PageSetupCommand() { RunPageSetup(); }
+
+void PrintDocument(Window* current) {
+  DocumentState& state = Documents();
+  if (!current || !ChoosePrinter(&state.firstPage, &state.lastPage, &state.copies)) return;
+  char title[256];
+  GetWindowTitle(current, title);
+  if (BeginPrinting(title)) {
+    Rect page;
+    GetPrintPageRect(&page);
+    const WindowKind kind = GetWindowKind(current);
+    PrintPageProcedure printPage = kind == WK_IMAGE       ? &PrintImagePage
+                                   : kind == WK_HISTOGRAM ? state.printHistogram
+                                                          : nullptr;
+    for (int16_t copy = 0; printPage && copy < state.copies; ++copy) {
+      if (!BeginPrintPage()) break;
+      printPage(current, &page);
+      if (!EndPrintPage()) break;
+    }
+  }
+  EndPrinting();
+}
+
+}  // namespace quillet

@@ -1,0 +1,47 @@
+// The File menu's commands on documents: New, Open, Close with the unsaved-
+// changes question, Save, Save As, Page Setup and Print, and writing an Image to
+// a file in its own FileFormat.
+//
+// A file's format is recognised from its content when it is opened, and chosen
+// by the Save As filter (never by the name's extension) when it is written.
+// Writing never loses the file it replaces (safe_save.h).
+#pragma once
+
+#include "toolkit/toolkit.h"
+
+namespace quillet {
+
+// File > New: a 320 x 240 monochrome "New Image", marked modified.
+void NewDocument();
+// File > Open: the open dialog, then OpenDocument.
+void OpenDocumentCommand();
+// Opens the file as a new Image in a new image window; the window, or nullptr
+// (after telling the user why).
+Window* OpenDocument(const char* path);
+// File > Save for the current window (an image window, or a header window,
+// which saves its Image).  1 when the document was written.
+int SaveDocument(Window* current);
+// File > Save As for the current window.
+void SaveDocumentAsCommand(Window* current);
+// Save As for an image window: the save dialog, then WriteDocument in the
+// chosen format.  1 when the document was written.
+int SaveDocumentAs(Window* window);
+// Writes the window's Image to `path` in its fileFormat; on success the Image
+// takes the path and title and the window is no longer modified.  1 on success.
+int WriteDocument(Window* window, const char* path);
+// The image window's close: the question about unsaved changes, then the
+// window and its header and histogram windows go (unless the user cancels).
+void CloseImageWindow(Window* window);
+// File > Page Setup and File > Print.
+void PageSetupCommand();
+void PrintDocument(Window* current);
+
+// Where the header window (when it arrives) puts its edited text back into the
+// header before a write, and where printing a histogram window draws its page.
+// nullptr: nothing to do.
+using HeaderApplyProcedure = void (*)(Window* headerWindow);
+using PrintPageProcedure = int (*)(Window* window, const Rect* page);
+void SetHeaderApplyProcedure(HeaderApplyProcedure procedure);
+void SetHistogramPrintProcedure(PrintPageProcedure procedure);
+
+}  // namespace quillet

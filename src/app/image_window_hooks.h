@@ -1,0 +1,10 @@
+// Connects the image windows to the application: their close goes through the
+// document commands' question, their activation updates the menus, and a
+// change of the open-image list rebuilds the image submenus.
+#pragma once
+
+namespace quillet {
+
+void InstallImageWindowHooks();
+
+}  // namespace quillet

@@ -1,0 +1,15 @@
+// The program's entry: the toolkit, the documents named on the command line,
+// and the main loop with the application callback.
+#include "app/application.h"
+#include "app/document_commands.h"
+#include "app/image_window_hooks.h"
+#include "toolkit/open_documents.h"
+#include "toolkit/toolkit.h"
+
+int main(int argc, char** argv) {
+  quillet::InitToolkit(nullptr);
+  quillet::InstallImageWindowHooks();
+  // Paths given on the command line arrive as documents once the loop runs.
+  if (argc > 1) quillet::QueueOpenDocuments(argc - 1, argv + 1);
+  return quillet::RunEventLoop(&quillet::ApplicationCallback);
+}

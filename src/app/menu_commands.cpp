@@ -1,0 +1,151 @@
+// DispatchMenuCommand: every command of the menu bar and the accelerators, by
+// menu number and item position, routed to what carries it out.
+//
+// A command that needs an image window does nothing without one, and so does a
+// command on an image of the wrong type or an item number out of range.
+// Commands whose work belongs to parts of the program still to come (the
+// processing operations, objects, the header and histogram windows) have their
+// place here and do nothing yet.
+#include "app/application.h"
+#include "app/document_commands.h"
+#include "display/window/image_window.h"
+#include "display/window/image_window_list.h"
+#include "toolkit/toolkit.h"
+
+namespace quillet {
+namespace {
+
+// File items.
+constexpr int16_t kNew = 1, kOpen = 2, kClose = 3, kSave = 5, kSaveAs = 6, kPageSetup = 8, kPrint = 9,
+                  kExit = 11;
+// Edit items.
+constexpr int16_t kSelectAll = 8, kSelectNone = 9;
+// Display items.
+constexpr int16_t kZoomIn = 2, kZoomOut = 3, kCrop = 4, kObjects = 11, kCentroids = 12, kNames = 13,
+                  kHeader = 15;
+// Window items.
+constexpr int16_t kTile = 1, kCascade = 2, kArrange = 3, kCameraControl = 5;
+
+void FileCommand(int16_t item) {
+  Window* current = GetCurrentWindow();
+  switch (item) {
+    case kNew: NewDocument(); break;
+    case kOpen: OpenDocumentCommand(); break;
+    case kClose:
+      if (current && current != GetMainWindow()) RequestClose(current);
+      break;
+    case kSave: SaveDocument(current); break;
+    case kSaveAs: SaveDocumentAsCommand(current); break;
+    case kPageSetup: PageSetupCommand(); break;
+    case kPrint: PrintDocument(current); break;
+    case kExit: RequestQuit(0); break;
+    default: break;
+  }
+}
+
+void EditCommand(Window* window, int16_t item) {
+  if (item >= TOOL_SELECT && item <= TOOL_MARK) {
+    SetCurrentTool(item);
+    UpdateMenus();
+    return;
+  }
+  if (!window) return;
+  if (item == kSelectNone) SetImageWindowSelection(window, nullptr);
+  // Select All and Copy come with the mouse tools and the histogram window.
+  (void)kSelectAll;
+}
+
+void DisplayCommand(Window* window, ImageWindow* record, int16_t item) {
+  if (!record) return;
+  switch (item) {
+    case kZoomIn:
+    case kZoomOut: {
+      const int16_t step = item == kZoomIn ? 1 : -1;
+      if (SetImageWindowMagnification(window, static_cast<int16_t>(record->view.settings.magnification + step)))
+        UpdateMenus();
+      break;
+    }
+    case kCrop: CropImageWindow(window); break;
+    case kObjects:
+    case kCentroids:
+    case kNames:
+      ToggleImageWindowDisplayFlag(window, item == kObjects ? SHOW_OBJECTS : item == kCentroids ? SHOW_CENTROIDS
+                                                                                                : SHOW_NAMES);
+      UpdateMenus();
+      break;
+    case kHeader:
+      // Opening a header window comes with that window; an open one is brought forward.
+      if (Window* header = GetHeaderWindow(record->view.image)) SelectWindow(header);
+      break;
+    default: break;
+  }
+}
+
+void WindowCommand(int16_t item) {
+  switch (item) {
+    case kTile: TileDocumentWindows(); break;
+    case kCascade: CascadeDocumentWindows(); break;
+    case kArrange: ArrangeDocumentIcons(); break;
+    case kCameraControl:
+      if (Window* control = GetCameraControlWindow()) {
+        if (IsWindowShown(control))
+          RequestClose(control);
+        else
+          SelectWindow(control);
+      }
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+void DispatchMenuCommand(int16_t menu, int16_t item) {
+  Window* window = CurrentImageWindow();
+  ImageWindow* record = GetImageWindowRecord(window);
+  const ImageType type = record ? GetImageType(record->view.image) : IMAGE_UNCLASSIFIED;
+  switch (menu) {
+    case MENU_COLOR_TABLE:
+      if (type == IMAGE_MONO && item >= 1 && item <= 10) {
+        SetColorTable(&record->view, item);
+        UpdateMenus();
+      }
+      break;
+    case MENU_MAGNIFICATION:
+      if (record && item >= 1 && item <= 9) {
+        SetImageWindowMagnification(window, static_cast<int16_t>(5 - item));
+        UpdateMenus();
+      }
+      break;
+    case MENU_DISPLAY_COLOR_FRAME:
+      if (type == IMAGE_RGB && item >= 1 && item <= 4) {
+        SetColorFrame(&record->view, item, true);
+        UpdateMenus();
+      }
+      break;
+    case MENU_MOUSE_COORDINATES:
+      if (record && item >= 1 && item <= 4) {
+        SetImageWindowCoordinateMode(window, item);
+        UpdateMenus();
+      }
+      break;
+    case MENU_EDIT_COLOR_FRAME:
+      if (record && item >= 1 && item <= 4) {
+        SetImageWindowEditPlane(window, static_cast<int16_t>(item - 2));
+        UpdateMenus();
+      }
+      break;
+    case MENU_FILE: FileCommand(item); break;
+    case MENU_EDIT: EditCommand(window, item); break;
+    case MENU_DISPLAY: DisplayCommand(window, record, item); break;
+    case MENU_WINDOW: WindowCommand(item); break;
+    case MENU_HELP:
+      if (item == 1) RunAboutBox();
+      break;
+    default:
+      // Process (130-135, 139, 140, 260) and Analyze (261) join with their operations.
+      break;
+  }
+}
+
+}  // namespace quillet

@@ -1,0 +1,181 @@
+// Menu states: which items the current window makes usable and which are
+// checked (UpdateMenus), and the image submenus of the Process menu that list
+// the open images (RebuildImageMenus).
+//
+// Menus are addressed by their place in the bar and items by position, as the
+// resource lists them; the tables below name those positions once.
+#include <cstddef>
+#include <initializer_list>
+
+#include "app/application.h"
+#include "display/window/image_window.h"
+#include "display/window/image_window_list.h"
+#include "toolkit/toolkit.h"
+
+namespace quillet {
+namespace {
+
+// Places of the menus in the bar.
+constexpr int16_t kFileMenu = 1, kEditMenu = 2, kDisplayMenu = 3, kProcessMenu = 4, kAnalyzeMenu = 5,
+                  kWindowMenu = 6;
+
+// File items.
+constexpr int16_t kFileNew = 1, kFileOpen = 2, kFileClose = 3, kFileSave = 5, kFileSaveAs = 6,
+                  kFilePageSetup = 8, kFilePrint = 9, kFileExit = 11;
+// Edit items.
+constexpr int16_t kEditUndo = 1, kEditCut = 3, kEditCopy = 4, kEditPaste = 5, kEditClear = 6,
+                  kEditSelectAll = 8, kEditSelectNone = 9, kEditColorFrame = 11;
+// Display items.
+constexpr int16_t kDisplayMagnification = 1, kDisplayColorTable = 6, kDisplayColorFrame = 7,
+                  kDisplayCoordinates = 9, kDisplayObjects = 11, kDisplayCentroids = 12, kDisplayNames = 13;
+// Process items.
+constexpr int16_t kProcessRGBSeparate = 20, kProcessRGBBalance = 21, kProcessAlign = 16, kProcessMosaic = 17;
+// Window items.
+constexpr int16_t kWindowTile = 1, kWindowCascade = 2, kWindowArrange = 3, kWindowCameraControl = 5;
+
+// The arithmetic submenus keep their first two items ("a constant..." and a separator).
+constexpr int16_t kArithmeticKeptItems = 2;
+
+struct FileItemStates {
+  int close, save, saveAs, print;
+};
+
+void SetFileItems(const FileItemStates& states) {
+  Menu* file = GetMenuBarMenu(kFileMenu);
+  EnableMenuBarMenu(kFileMenu, 1);
+  for (int16_t item : {kFileNew, kFileOpen, kFilePageSetup, kFileExit}) EnableMenuItemAt(file, item, 1);
+  EnableMenuItemAt(file, kFileClose, states.close);
+  EnableMenuItemAt(file, kFileSave, states.save);
+  EnableMenuItemAt(file, kFileSaveAs, states.saveAs);
+  EnableMenuItemAt(file, kFilePrint, states.print);
+}
+
+void SetEditItems(int undoCutPasteClear, int copy, int selectAllNone) {
+  Menu* edit = GetMenuBarMenu(kEditMenu);
+  for (int16_t item : {kEditUndo, kEditCut, kEditPaste, kEditClear}) EnableMenuItemAt(edit, item, undoCutPasteClear);
+  EnableMenuItemAt(edit, kEditCopy, copy);
+  EnableMenuItemAt(edit, kEditSelectAll, selectAllNone);
+  EnableMenuItemAt(edit, kEditSelectNone, selectAllNone);
+}
+
+void CheckTools() {
+  CheckOneMenuItem(GetMenuBarMenu(kEditMenu), TOOL_SELECT, TOOL_MARK, GetCurrentTool());
+}
+
+void ShowImageWindowStates(const ImageWindow* record) {
+  const ImageType type = GetImageType(record->view.image);
+  SetFileItems({1, 1, 1, 1});
+  EnableMenuBarMenu(kEditMenu, 1);
+  SetEditItems(0, 1, 1);
+  Menu* edit = GetMenuBarMenu(kEditMenu);
+  Menu* display = GetMenuBarMenu(kDisplayMenu);
+  Menu* process = GetMenuBarMenu(kProcessMenu);
+  if (type == IMAGE_MONO) {
+    EnableMenuItemAt(edit, kEditColorFrame, 0);
+    EnableMenuItemAt(display, kDisplayColorTable, 1);
+    EnableMenuItemAt(display, kDisplayColorFrame, 0);
+    CheckOneMenuItem(GetSubmenuAt(display, kDisplayColorTable), 1, 10, record->view.settings.colorTable);
+    EnableMenuItemAt(process, kProcessRGBSeparate, 0);
+    EnableMenuItemAt(process, kProcessRGBBalance, 0);
+  } else if (type == IMAGE_RGB) {
+    EnableMenuItemAt(edit, kEditColorFrame, 1);
+    CheckOneMenuItem(GetSubmenuAt(edit, kEditColorFrame), 1, 4, static_cast<int16_t>(record->editPlane + 2));
+    EnableMenuItemAt(display, kDisplayColorTable, 0);
+    EnableMenuItemAt(display, kDisplayColorFrame, 1);
+    CheckOneMenuItem(GetSubmenuAt(display, kDisplayColorFrame), 1, 4, record->view.settings.colorFrame);
+    EnableMenuItemAt(process, kProcessRGBSeparate, 1);
+    EnableMenuItemAt(process, kProcessRGBBalance, 1);
+  }
+  CheckTools();
+  EnableMenuBarMenu(kDisplayMenu, 1);
+  CheckOneMenuItem(GetSubmenuAt(display, kDisplayMagnification), 1, 9,
+                   static_cast<int16_t>(5 - record->view.settings.magnification));
+  CheckOneMenuItem(GetSubmenuAt(display, kDisplayCoordinates), 1, 4, record->coordinateMode);
+  CheckMenuItemAt(display, kDisplayObjects, (record->displayFlags & SHOW_OBJECTS) != 0);
+  CheckMenuItemAt(display, kDisplayCentroids, (record->displayFlags & SHOW_CENTROIDS) != 0);
+  CheckMenuItemAt(display, kDisplayNames, (record->displayFlags & SHOW_NAMES) != 0);
+  EnableMenuBarMenu(kProcessMenu, 1);
+  EnableMenuBarMenu(kAnalyzeMenu, 1);
+}
+
+void DisableImageMenus() {
+  EnableMenuBarMenu(kDisplayMenu, 0);
+  EnableMenuBarMenu(kProcessMenu, 0);
+  EnableMenuBarMenu(kAnalyzeMenu, 0);
+}
+
+// A title shown as a menu item: '&' would otherwise become a mnemonic mark.
+void MenuTextOfTitle(const char* title, char* text, std::size_t capacity) {
+  std::size_t out = 0;
+  for (const char* in = title; *in && out + 2 < capacity; ++in) {
+    if (*in == '&') text[out++] = '&';
+    text[out++] = *in;
+  }
+  text[out] = '\0';
+}
+
+void ListImages(Menu* menu, int16_t menuNumber, int16_t firstPosition) {
+  int16_t position = firstPosition;
+  char text[520];
+  for (Window* window = FirstImageWindow(); window; window = NextImageWindow(window)) {
+    MenuTextOfTitle(GetImageTitle(GetImageWindowImage(window)), text, sizeof text);
+    InsertMenuItemAt(menu, menuNumber, position++, text);
+  }
+}
+
+}  // namespace
+
+void UpdateMenus() {
+  Window* current = GetCurrentWindow();
+  const WindowKind kind = GetWindowKind(current);
+  switch (kind) {
+    case WK_IMAGE:
+      if (const ImageWindow* record = GetImageWindowRecord(current)) ShowImageWindowStates(record);
+      break;
+    case WK_HEADER:
+      SetFileItems({1, 1, 1, 1});
+      EnableMenuBarMenu(kEditMenu, 0);
+      DisableImageMenus();
+      break;
+    case WK_HISTOGRAM:
+      SetFileItems({1, 0, 1, 1});
+      EnableMenuBarMenu(kEditMenu, 1);
+      SetEditItems(0, 1, 0);
+      DisableImageMenus();
+      break;
+    default:
+      current = nullptr;
+      SetFileItems({0, 0, 0, 0});
+      EnableMenuBarMenu(kEditMenu, 0);
+      CheckTools();
+      DisableImageMenus();
+      break;
+  }
+  Menu* windows = GetMenuBarMenu(kWindowMenu);
+  EnableMenuBarMenu(kWindowMenu, 1);
+  for (int16_t item : {kWindowTile, kWindowCascade, kWindowArrange}) EnableMenuItemAt(windows, item, current != nullptr);
+  // Always usable: it is how a hidden Camera Control window comes back.
+  EnableMenuItemAt(windows, kWindowCameraControl, 1);
+  Window* cameraControl = GetCameraControlWindow();
+  CheckMenuItemAt(windows, kWindowCameraControl, cameraControl && IsWindowShown(cameraControl));
+}
+
+void RebuildImageMenus() {
+  Menu* process = GetMenuBarMenu(kProcessMenu);
+  if (!process) return;
+  for (int16_t offset = 0; offset < 4; ++offset) {
+    Menu* menu = GetSubmenuAt(process, static_cast<int16_t>(1 + offset));
+    if (!menu) continue;
+    while (CountMenuItems(menu) > kArithmeticKeptItems) DeleteMenuItemAt(menu, kArithmeticKeptItems + 1);
+    ListImages(menu, static_cast<int16_t>(MENU_ADD + offset), kArithmeticKeptItems + 1);
+  }
+  const int16_t listed[][2] = {{kProcessAlign, MENU_ALIGN}, {kProcessMosaic, MENU_MOSAIC}};
+  for (const auto& entry : listed) {
+    Menu* menu = GetSubmenuAt(process, entry[0]);
+    if (!menu) continue;
+    while (CountMenuItems(menu) > 0) DeleteMenuItemAt(menu, 1);
+    ListImages(menu, entry[1], 1);
+  }
+}
+
+}  // namespace quillet

@@ -1,0 +1,26 @@
+// Writing a document without ever losing the file it replaces: the bytes go to
+// a new file beside the target, which takes the target's name only once every
+// byte has reached the disk.  If anything fails, the target is as it was and the
+// new file is removed, so no partial file remains either.
+#pragma once
+
+#include <cstdio>
+
+namespace quillet {
+
+struct SafeSave {
+  char* target;     // owned copy of the path the document ends up at (links resolved)
+  char* temporary;  // owned path of the file being written beside it
+  std::FILE* stream;
+};
+
+// Creates the temporary file beside `path` and opens `save->stream` on it for
+// writing.  False (nothing created) when the folder can't take a new file or
+// memory runs out.
+bool BeginSafeSave(const char* path, SafeSave* save);
+// Closes the stream.  With `written` and every byte safely on disk, the
+// temporary file replaces the target; otherwise it is removed.  True when the
+// target now holds the new document.  Frees what BeginSafeSave allocated.
+bool FinishSafeSave(SafeSave* save, bool written);
+
+}  // namespace quillet
