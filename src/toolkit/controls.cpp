@@ -226,7 +226,11 @@ QWidget* CreateTemplateControl(QWidget* parent, const DialogItemTemplate& row, c
       break;
   }
   Tag(control, row.item, DialogItemClassName(row.kind));
-  if (buttonStyle >= 0) control->setProperty(kButtonStyleProperty, buttonStyle);
+  if (buttonStyle >= 0) {
+    control->setProperty(kButtonStyleProperty, buttonStyle);
+    auto* button = static_cast<QAbstractButton*>(control);
+    QObject::connect(button, &QAbstractButton::clicked, button, [button] { SendItemNotification(button, ITEM_CLICKED); });
+  }
   control->setGeometry(geometry);
   return control;
 }

@@ -37,6 +37,7 @@ namespace {
 
 constexpr int kCancelItem = 2;
 constexpr int kOkItem = 1;
+constexpr const char* kKeysProperty = "quilletDialogKeys";
 
 // The modal-dialog stack and the innermost loop's running flag and result.
 struct ModalState {
@@ -186,6 +187,7 @@ class DialogKeys : public QObject {
 QWidget* NewDialogWidget(const DialogTemplate* dialog, QWidget* parent) {
   auto* widget = new CanvasWidget(parent);
   widget->setProperty(kDialogProperty, true);
+  widget->setFocusPolicy(Qt::NoFocus);
   widget->setBackgroundColor(widget->palette().color(QPalette::Window));
   if (!(dialog->flags & DF_CHILD)) {
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
@@ -200,9 +202,11 @@ QWidget* NewDialogWidget(const DialogTemplate* dialog, QWidget* parent) {
 
 // Attaches the record, routes events and sends EVT_CREATE: the common end of
 // opening a dialog or a page.
-void FinishOpening(Window* window, QWidget* widget, int16_t templateNumber, void* data) {
+void FinishOpening(Window* window, QWidget* widget, int16_t templateNumber, void* data, QObject* keys) {
   AttachWindowRecord(window, widget);
   RouteWindowEvents(window, widget);
+  // Installed after the window's own routing, so that dialog keys are seen first.
+  if (keys != nullptr) widget->installEventFilter(keys);
   window->flags |= WINDOW_ERASE_BACKGROUND;
   // The owner data does not fit the 32-bit parameter on every machine; callbacks read GetWindowData.
   DispatchEvent(EVT_CREATE, window, templateNumber, static_cast<int32_t>(reinterpret_cast<intptr_t>(data)));
@@ -240,14 +244,15 @@ Window* OpenModelessDialog(int16_t templateNumber, void* data, EventCallback cal
   if (window == nullptr) return nullptr;
   QWidget* owner = OuterWidget(Toolkit().mainWindow);
   QWidget* widget = NewDialogWidget(dialog, owner != nullptr ? owner->window() : nullptr);
-  widget->installEventFilter(new DialogKeys(widget));
-  for (QWidget* child : widget->findChildren<QWidget*>()) child->installEventFilter(widget->findChild<DialogKeys*>());
+  auto* keys = new DialogKeys(widget);
+  widget->setProperty(kKeysProperty, QVariant::fromValue<QObject*>(keys));
+  for (QWidget* child : widget->findChildren<QWidget*>()) child->installEventFilter(keys);
   if (QScreen* screen = QApplication::primaryScreen()) {
     QRect area = screen->geometry();
     widget->move(area.left() + (area.width() - widget->width()) / 2,
                  area.top() + (area.height() - widget->height()) / 2);
   }
-  FinishOpening(window, widget, templateNumber, data);
+  FinishOpening(window, widget, templateNumber, data, keys);
   return IsLiveWindowRecord(window) ? window : nullptr;
 }
 
@@ -348,9 +353,11 @@ Window* OpenTabPage(Window* dialog, int16_t placeholderItem, int16_t pageTemplat
   if (window == nullptr) return nullptr;
   QWidget* widget = NewDialogWidget(page, placeholder);
   widget->move(0, 0);
-  if (auto* keys = PlatformWidget(dialog)->findChild<DialogKeys*>(QString(), Qt::FindDirectChildrenOnly))
+  // The page's controls take part in the keyboard handling of the dialog around it.
+  auto* keys = PlatformWidget(dialog)->window()->property(kKeysProperty).value<QObject*>();
+  if (keys != nullptr)
     for (QWidget* child : widget->findChildren<QWidget*>()) child->installEventFilter(keys);
-  FinishOpening(window, widget, pageTemplate, dialog->data);
+  FinishOpening(window, widget, pageTemplate, dialog->data, keys);
   if (!IsLiveWindowRecord(window)) return nullptr;
   widget->show();
   return window;
