@@ -43,13 +43,15 @@ void AlertFile(int message, const char* path) {
 }
 
 // Scaling, bitmap, modified flag, size and front place of a window just made.
+// The window is shown before it is fitted: only a shown window knows how much
+// its frame adds around the picture.
 void PresentNewWindow(Window* window, int modified) {
   DisplayView* view = GetImageWindowView(window);
   UpdateDisplayScaling(view);
   RenderDisplayBitmap(view);
   SetImageWindowModified(window, modified);
-  CropImageWindow(window);
   SelectWindow(window);
+  CropImageWindow(window);
 }
 
 // The image window a header window belongs to.

@@ -44,6 +44,11 @@ class ProgramEnvironment : public ::testing::Environment {
                               std::string(GetImageTitle(GetImageWindowImage(early))) == "Early.fit";
     Pump();
   }
+  void TearDown() override {
+    while (Window* window = FirstImageWindow()) DisposeImageWindow(window);
+    Pump();
+    delete qApp;  // lets the platform's font and display libraries free what they hold
+  }
 };
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new ProgramEnvironment);

@@ -24,6 +24,9 @@ constexpr int32_t kMagnificationBoxWidth = 50;
 constexpr int32_t kColorBoxWidth = 100;
 // The Display > Color Frame submenu, whose item texts the colour box shows.
 constexpr int16_t kDisplayColorFrameMenu = 136;
+// Placement of new windows: steps of this many pixels, starting over after kCascadeSteps.
+constexpr int16_t kCascadeStep = 24;
+constexpr int16_t kCascadeSteps = 8;
 
 ImageWindowHooks& Hooks() {
   static ImageWindowHooks hooks{};
@@ -119,7 +122,12 @@ Window* CreateImageWindow(Image* image) {
     FreeMemory(record);
     return nullptr;
   }
-  Window* window = CreateDocumentWindow(WK_IMAGE, GetImageTitle(image), 0, 0, columns, rows, 0,
+  // New windows step down and right from the document area's corner, so that
+  // one never hides the one opened before it.
+  int16_t open = 0;
+  for (Window* w = FirstImageWindow(); w; w = NextImageWindow(w)) ++open;
+  const int16_t offset = static_cast<int16_t>(open % kCascadeSteps * kCascadeStep);
+  Window* window = CreateDocumentWindow(WK_IMAGE, GetImageTitle(image), offset, offset, columns, rows, 0,
                                         WF_CAPTION | WF_SYSMENU | WF_SIZABLE | WF_MAXBOX | WF_MINBOX,
                                         record, &ImageWindowCallback);
   Rect bar = {0, 0, 1, 1};
@@ -293,9 +301,12 @@ int FitImageWindow(Window* window, Rect* frame) {
   GetDocumentAreaRect(&area);
   GetWindowFrameRect(window, &outer);
   GetWindowClientRect(window, &client);
-  // What the frame adds around the client: title bar and borders.
-  width += (outer.right - outer.left) - (client.right - client.left);
-  height += (outer.bottom - outer.top) - (client.bottom - client.top);
+  // What the frame adds around the client: title bar and borders.  A window that
+  // was never shown has no layout yet, and its client size says nothing.
+  if (IsWindowShown(window)) {
+    width += (outer.right - outer.left) - (client.right - client.left);
+    height += (outer.bottom - outer.top) - (client.bottom - client.top);
+  }
   Rect fitted = {outer.left, outer.top, outer.left + width, outer.top + height};
   int fits = 1;
   if (fitted.right > area.right) {
