@@ -1,0 +1,66 @@
+// The Camera Control window: a modeless dialog with the tabs Setup, Temperature,
+// Exposure, Display and Analysis, each page built from the connected Camera (or
+// the current image window) whenever it is shown.
+//
+// Invariants:
+// - The window is made once and lives until the program ends; closing it only
+//   hides it, so the page shown survives a hide and show.
+// - Exactly one page exists at a time; its template number (201..205) is the
+//   page shown, and the other Parts refresh their page only while it is shown.
+// - The remembered Setup choices (camera row, filter row, port) start at 1 and
+//   change only through the Setup page.
+#pragma once
+
+#include <cstdint>
+
+#include "toolkit/toolkit.h"
+
+namespace quillet {
+
+struct Camera;
+
+// What the window side asks of the application.  Entries left nullptr do nothing
+// (a write then fails).
+struct CameraControlHooks {
+  // Writes the image window's Image to `path` in its file format, reporting its
+  // own errors; 1 when written.  Used for exposures saved as separate files.
+  int (*writeDocument)(Window* window, const char* path);
+  // Brings the menus up to date (Window > Camera Control's check mark, the
+  // colour table and frame check marks).
+  void (*updateMenus)();
+};
+void SetCameraControlHooks(const CameraControlHooks* hooks);  // copied; nullptr clears
+
+// Makes the window (hidden) on the Setup page and installs the camera core's
+// user-interface table.  The window, or nullptr when it can't be made.  Calling it
+// again while the window exists gives the same window.
+Window* CreateCameraControlWindow();
+// Shows the window without activating it, as at start-up.
+void ShowCameraControlWindow();
+// The window, or nullptr before it is made.
+Window* GetCameraControlDialog();
+// The template number of the page shown (0 without a window); `page`, when given,
+// receives its dialog.
+int16_t GetCameraControlPage(Window** page);
+// The page's dialog when `templateNumber` is the page shown, else nullptr.
+Window* GetShownCameraControlPage(int16_t templateNumber);
+// Destroys the window (only at program end and between tests).
+void DisposeCameraControlWindow();
+
+// Stops any exposure sequence, switches regulation off and closes the connected
+// camera.  1 success (also with no camera), 0 when switching regulation off
+// failed (the camera is closed all the same).
+int16_t DisconnectCamera();
+
+// Shows the temperatures on the Temperature page when it is shown and at least
+// `intervalMs` have passed since the last refresh (0 always refreshes).
+void RefreshTemperatureStatus(uint32_t intervalMs);
+
+// The Display page: shows the settings of `window` (an image window, or nullptr)
+// when the Display page is shown.  Called when an image window is activated, after
+// the colour menus and after every change of image data.
+void RefreshDisplayPage(Window* window);
+// The Display page's process-wide Live redraw flag (on at start).
+bool GetLiveRedraw();
+
+}  // namespace quillet

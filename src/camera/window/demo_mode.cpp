@@ -1,0 +1,253 @@
+// The demonstration run (see demo_mode.h).
+//
+// The steps act as a user would - clicking Connect, choosing the Exposure tab,
+// typing the length and pressing Start - and wait on idle turns of the real main
+// loop while the exposures run, so the run exercises the same path as the
+// program in use.  Modal questions are answered by the toolkit's harness: a
+// question nobody scripted (an error alert) is answered and ends the run as a
+// failure instead of waiting forever for a person who isn't there.
+#include "camera/window/demo_mode.h"
+
+#include <QPixmap>
+#include <QWidget>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "base/ticks.h"
+#include "camera/camera.h"
+#include "camera/demo_camera.h"
+#include "camera/window/camera_control_pages.h"
+#include "camera/window/camera_control_window.h"
+#include "display/window/image_window.h"
+#include "resources/dialog_templates.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/test_harness.h"
+
+namespace quillet {
+
+namespace {
+
+constexpr int16_t kConnectItem = 3;
+constexpr int16_t kStartItem = 3;
+constexpr int16_t kLengthItem = 17;
+constexpr int16_t kTabItem = 1;
+constexpr int16_t kSetupTab = 1;
+constexpr int16_t kExposureTab = 3;
+constexpr int16_t kCombinedCount = 3;
+
+enum DemoStep { STEP_CONNECT, STEP_SINGLE, STEP_MULTIPLE, STEP_QUIT, STEP_DONE };
+
+struct DemoState {
+  EventCallback application = nullptr;
+  std::string folder;
+  int step = STEP_CONNECT;
+  bool waiting = false;  // an exposure sequence is running
+  bool failed = false;
+  Window* single = nullptr;  // the single exposure's window, kept for the comparison
+  Image* singleImage = nullptr;
+  double worstLateMs = 0.0;
+  int exposuresTimed = 0;
+  double totalLateMs = 0.0;
+};
+
+DemoState& Demo() {
+  static DemoState state;
+  return state;
+}
+
+void Fail(const char* what) {
+  std::printf("FAILED: %s\n", what);
+  std::fflush(stdout);
+  Demo().failed = true;
+  Demo().step = STEP_QUIT;
+}
+
+std::string InFolder(const char* name) { return Demo().folder + "/" + name; }
+
+bool SavePicture(const char* name) {
+  Window* main = GetMainWindow();
+  auto* widget = main ? static_cast<QWidget*>(main->handle) : nullptr;
+  if (!widget) return false;
+  return widget->window()->grab().save(QString::fromStdString(InFolder(name)), "PNG");
+}
+
+Window* PageShown(int16_t tab) {
+  Window* control = GetCameraControlDialog();
+  if (!control) return nullptr;
+  // Choosing the tab shown already sends nothing, so pass by another tab first.
+  ChooseTab(control, kTabItem, tab == kSetupTab ? kExposureTab : kSetupTab);
+  ChooseTab(control, kTabItem, tab);
+  Window* page = nullptr;
+  GetCameraControlPage(&page);
+  return page;
+}
+
+bool StartExposures(const char* seconds) {
+  Window* page = PageShown(kExposureTab);
+  if (!page) return false;
+  TypeItemText(page, kLengthItem, seconds);
+  ClickItem(page, kStartItem);
+  Demo().waiting = true;
+  return true;
+}
+
+// An exposure whose time is up on this idle turn: how late the turn came.
+void TimeExposure(Camera* camera) {
+  if (camera->exposureState != EXPOSURE_EXPOSING) return;
+  const double elapsedMs = static_cast<double>(GetTickCount() - camera->exposureStart);
+  const double dueMs = camera->exposureLength * 1000.0;
+  if (elapsedMs < dueMs) return;
+  const double late = elapsedMs - dueMs;
+  Demo().totalLateMs += late;
+  Demo().exposuresTimed += 1;
+  if (late > Demo().worstLateMs) Demo().worstLateMs = late;
+  std::printf("  exposure %hd of %.1f s ended %.0f ms after its due time\n", camera->exposureCounter,
+              camera->exposureLength, late);
+}
+
+bool SequenceRunning(const Camera* camera) {
+  return camera->exposureState != EXPOSURE_IDLE || camera->currentExposureItem;
+}
+
+// Saves the exposure window's image as FITS in the folder; the window it was.
+Window* SaveExposure(Camera* camera, const char* name) {
+  Window* window = camera->exposureWindow;
+  Image* image = GetImageWindowImage(window);
+  if (!image) return nullptr;
+  SetImageFileFormat(image, FMT_FITS);
+  return WriteExposureDocument(window, InFolder(name).c_str()) ? window : nullptr;
+}
+
+bool SameTimesThree(const Image* single, const Image* combined) {
+  if (GetImageWidth(single) != GetImageWidth(combined) || GetImageHeight(single) != GetImageHeight(combined))
+    return false;
+  for (int16_t row = 0; row < GetImageHeight(single); ++row)
+    for (int16_t column = 0; column < GetImageWidth(single); ++column)
+      if (GetImageSample(combined, 0, row, column) != 3.0f * GetImageSample(single, 0, row, column))
+        return false;
+  return true;
+}
+
+void Connect() {
+  Window* page = PageShown(kSetupTab);
+  if (!page) return Fail("the Camera Control window is missing");
+  SetupChoices* choices = GetSetupChoices();
+  choices->cameraRow = 1;  // the demonstration camera
+  ClickItem(page, kConnectItem);
+  Camera* camera = GetConnectedCamera();
+  if (!camera) return Fail("the demonstration camera did not connect");
+  std::printf("connected: demonstration camera, %hd x %hd pixels\n", camera->width, camera->height);
+  if (!SavePicture("1-connected.png")) return Fail("could not save 1-connected.png");
+  SetCameraExposureMode(camera, EXPOSURE_IMAGE);
+  SetCameraDarkFrameMode(camera, DARK_NEVER);
+  if (!StartExposures("1")) return Fail("the Exposure page is missing");
+  Demo().step = STEP_SINGLE;
+}
+
+void FinishSingle(Camera* camera) {
+  Window* window = SaveExposure(camera, "single.fit");
+  if (!window) return Fail("could not save single.fit");
+  if (!SavePicture("2-single.png")) return Fail("could not save 2-single.png");
+  Image* image = GetImageWindowImage(window);
+  std::printf("single exposure of 1 s: saved single.fit and 2-single.png (samples %.0f..%.0f)\n",
+              GetImageMinimum(image), GetImageMaximum(image));
+  Demo().singleImage = image;
+  Demo().single = window;
+  // The next Start must make a window of its own, so that the single one stays.
+  SetCameraExposureWindow(camera, nullptr);
+  if (ImageWindow* record = GetImageWindowRecord(window)) record->exposure = nullptr;
+  SetCameraExposureMode(camera, EXPOSURE_MULTIPLE_COMBINED);
+  SetCameraExposureCount(camera, kCombinedCount);
+  SetCameraDarkFrameMode(camera, DARK_NEVER);
+  if (!StartExposures("1")) return Fail("the Exposure page is missing");
+  Demo().step = STEP_MULTIPLE;
+}
+
+void FinishMultiple(Camera* camera) {
+  Window* window = SaveExposure(camera, "combined.fit");
+  if (!window) return Fail("could not save combined.fit");
+  if (!SavePicture("3-combined.png")) return Fail("could not save 3-combined.png");
+  const bool tripled = SameTimesThree(Demo().singleImage, GetImageWindowImage(window));
+  std::printf("combined multiple exposure of 3 x 1 s: saved combined.fit and 3-combined.png; "
+              "equals 3 x single: %s\n", tripled ? "yes" : "no");
+  if (!tripled) return Fail("the combined exposure is not three times the single one");
+  std::printf("exposure timing: %d exposures ended on average %.1f ms, at worst %.0f ms after their due time\n",
+              Demo().exposuresTimed, Demo().totalLateMs / (Demo().exposuresTimed ? Demo().exposuresTimed : 1),
+              Demo().worstLateMs);
+  Demo().step = STEP_QUIT;
+}
+
+void RunStep() {
+  if (CountUnscriptedQuestions() > 0) {
+    const std::string text = LastAlertText() ? LastAlertText() : "a question";
+    ClearScripts();
+    EnableTestHarness(true);
+    return Fail(("the program asked: " + text).c_str());
+  }
+  Camera* camera = GetConnectedCamera();
+  switch (Demo().step) {
+    case STEP_CONNECT: return Connect();
+    case STEP_SINGLE:
+    case STEP_MULTIPLE:
+      if (!camera) return Fail("the camera went away");
+      if (SequenceRunning(camera)) return TimeExposure(camera);
+      return Demo().step == STEP_SINGLE ? FinishSingle(camera) : FinishMultiple(camera);
+    case STEP_QUIT:
+      Demo().step = STEP_DONE;
+      std::printf("%s; files in %s\n", Demo().failed ? "demonstration failed" : "demonstration finished",
+                  Demo().folder.c_str());
+      std::fflush(stdout);
+      RequestQuit(Demo().failed ? 1 : 0);
+      return;
+    default:
+      return;
+  }
+}
+
+int32_t DemoCallback(int16_t event, Window* window, int32_t p1, int32_t p2) {
+  // The step runs before the application's idle handling, so that an exposure
+  // that is due is timed on the very turn that ends it.
+  if (event == EVT_IDLE) RunStep();
+  return Demo().application(event, window, p1, p2);
+}
+
+}  // namespace
+
+void PrepareDemonstrationPlatform() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const bool display = (x11 && *x11) || (wayland && *wayland);
+  if (!display && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+int RunDemonstration(const char* folder, EventCallback applicationCallback) {
+  Demo().application = applicationCallback;
+  Demo().folder = folder;
+  std::FILE* probe = std::fopen(kDemoImageFileName, "rb");
+  if (!probe) {
+    std::printf("FAILED: %s is not in the working folder\n", kDemoImageFileName);
+    return 1;
+  }
+  std::fclose(probe);
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) {
+    std::printf("FAILED: can't make the folder %s\n", folder);
+    return 1;
+  }
+  EnableTestHarness(true);
+  std::printf("demonstration: pictures and files go to %s\n", folder);
+  std::fflush(stdout);
+  RunEventLoop(&DemoCallback);
+  if (Demo().step != STEP_DONE) {
+    std::printf("FAILED: the program ended before the demonstration did\n");
+    return 1;
+  }
+  return Demo().failed ? 1 : 0;
+}
+
+}  // namespace quillet

@@ -1,0 +1,23 @@
+// The demonstration run (`quillet --demo DIR`): the program starts as usual,
+// connects the demonstration camera through the Camera Control window, takes a
+// 1 s single exposure and a combined multiple exposure of three, saves each as a
+// FITS file and a PNG picture of the main window in DIR, prints one line per step
+// and quits.  It shows a newcomer the program's main job on a machine without a
+// camera or a display.
+#pragma once
+
+#include <cstdint>
+
+#include "toolkit/toolkit.h"
+
+namespace quillet {
+
+// Chooses Qt's offscreen platform when there is no display to show windows on.
+// Call before the toolkit starts.
+void PrepareDemonstrationPlatform();
+
+// Runs the program's main loop with `applicationCallback`, carrying out the
+// demonstration from the first idle turn.  0 when every step succeeded, else 1.
+int RunDemonstration(const char* folder, EventCallback applicationCallback);
+
+}  // namespace quillet

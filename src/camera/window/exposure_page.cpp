@@ -1,0 +1,202 @@
+// The Exposure page (template 203): mode, dark frame mode, readout mode,
+// antiblooming, filter, the filter-colour check box, the exposure length on a
+// five-decade trackbar and in an edit field, the status line and progress bar,
+// and the Start/Stop button.  Every choice goes into the Camera at once; a length
+// typed into the edit field counts only when Start is pressed.
+#include "camera/camera.h"
+#include "camera/exposure_list.h"
+#include "camera/window/camera_control_pages.h"
+#include "camera/window/exposure_sequence.h"
+#include "toolkit/dialogs.h"
+
+namespace quillet {
+
+namespace {
+
+constexpr int16_t kStartItem = 3;
+constexpr int16_t kModeItem = 5;
+constexpr int16_t kDarkItem = 7;
+constexpr int16_t kReadoutItem = 9;
+constexpr int16_t kAntibloomItem = 11;
+constexpr int16_t kFilterItem = 13;
+constexpr int16_t kFilterColorItem = 14;
+constexpr int16_t kLengthTrackbar = 16;
+constexpr int16_t kLengthItem = 17;
+constexpr int16_t kLastEnabledItem = 19;
+constexpr int16_t kProgressItem = 20;
+
+constexpr const char* kModeNames[] = {"Focus", "Image", "Color Image", "Multiple Image..."};
+constexpr int16_t kMultipleEntry = 4;
+constexpr const char* kDarkFrameNames[] = {"Never", "Only", "Always", "Automatic"};
+
+// One decade of the Length trackbar: positions first..first+9 give
+// (position - offset) * step seconds; lengths below `below` map back to
+// (length + lengthOffset) * scale + positionOffset.
+struct LengthDecade {
+  int16_t lastPosition;
+  int16_t positionOffset;
+  double step;
+};
+constexpr LengthDecade kDecades[] = {
+    {10, 0, 0.01}, {20, 10, 0.1}, {30, 20, 1.0}, {40, 30, 10.0}, {50, 40, 100.0},
+};
+
+struct PositionRule {
+  double below;
+  double lengthOffset;
+  double scale;
+  double positionOffset;
+};
+constexpr PositionRule kPositionRules[] = {
+    {0.01, 0.0, 0.0, 0.0},   {0.1, 0.0, 100.0, 0.0},  {1.0, 1.0, 10.0, 0.0},
+    {10.0, 0.0, 1.0, 20.0},  {100.0, 0.0, 0.1, 30.0}, {1000.0, 0.0, 0.01, 40.0},
+};
+// Lengths come from the trackbar as floats: 0.7 s is stored as 0.69999999, which
+// would truncate one position short.  A margin far below any step keeps the
+// trackbar where the length came from.
+constexpr double kPositionMargin = 1e-4;
+
+int16_t ModeEntry(int16_t mode) {
+  return mode >= EXPOSURE_MULTIPLE_FILES ? kMultipleEntry : mode;
+}
+
+void FillNames(Window* page, int16_t item, const char* const* names, int16_t count) {
+  Control* combo = GetItemControl(page, item);
+  for (int16_t n = 0; n < count; ++n) InsertComboItem(combo, static_cast<int16_t>(n + 1), names[n]);
+}
+
+void FillFilters(Window* page, Camera* camera) {
+  Control* combo = GetItemControl(page, kFilterItem);
+  int16_t position = 0;
+  if (!QueryCameraFilter(camera, &position)) {
+    InsertComboItem(combo, 1, "None");
+    SetItemValue(page, kFilterItem, 1);
+    EnableItem(page, kFilterItem, 0);
+    return;
+  }
+  char name[kCameraNameSize];
+  int16_t colorCode = 0;
+  for (int16_t n = 1; n < INT16_MAX && GetCameraFilterName(camera, n, &colorCode, name); ++n)
+    InsertComboItem(combo, n, name);
+  SetItemValue(page, kFilterItem, position);
+}
+
+void ShowLength(Window* page, float seconds) {
+  SetItemNumber(page, kLengthItem, "%.2f", seconds);
+  SetItemValue(page, kLengthTrackbar, TrackbarPositionOfLength(seconds));
+}
+
+void StartOrStop(Window* page, Camera* camera) {
+  if (camera->exposureState != EXPOSURE_IDLE || camera->currentExposureItem) {
+    StopExposureSequence(camera);
+    return;
+  }
+  double typed = camera->exposureLength;
+  // Text that isn't a number leaves the length as it was; the field shows it again.
+  if (!ReadItemNumber(page, kLengthItem, &typed)) SetItemNumber(page, kLengthItem, "%.2f", typed);
+  const float length = static_cast<float>(typed);
+  SetItemValue(page, kLengthTrackbar, TrackbarPositionOfLength(length));
+  SetCameraExposureLength(camera, length);
+  StartNextExposure(camera);
+}
+
+void ChooseMode(Window* page, Camera* camera) {
+  const int16_t entry = GetItemValue(page, kModeItem);
+  if (entry >= EXPOSURE_FOCUS && entry <= EXPOSURE_COLOR) {
+    SetCameraExposureMode(camera, entry);
+  } else if (entry == kMultipleEntry && RunMultipleExposureDialog(camera) != 1) {
+    SetItemValue(page, kModeItem, ModeEntry(camera->exposureMode));
+  }
+}
+
+void ChooseFilter(Window* page, Camera* camera) {
+  const int16_t position = GetItemValue(page, kFilterItem);
+  if (MoveFilter(camera, position))
+    SetCameraSelectedFilter(camera, position);
+  else
+    ShowAlert(ALERT_WARNING, ALERT_OK, "Can't set desired filter!");
+}
+
+}  // namespace
+
+float LengthOfTrackbarPosition(int16_t position) {
+  for (const LengthDecade& decade : kDecades)
+    if (position <= decade.lastPosition)
+      return static_cast<float>((position - decade.positionOffset) * decade.step);
+  return static_cast<float>((kLengthPositionMax - 40) * 100.0);
+}
+
+int16_t TrackbarPositionOfLength(float seconds) {
+  const double length = seconds;
+  for (const PositionRule& rule : kPositionRules)
+    if (length < rule.below)
+      return static_cast<int16_t>((length + rule.lengthOffset) * rule.scale + rule.positionOffset +
+                                  kPositionMargin);
+  return kLengthPositionMax;
+}
+
+void CreateExposurePage(Window* control, Window* page) {
+  Camera* camera = GetConnectedCamera();
+  if (!camera) {
+    EnableItems(page, kStartItem, kLastEnabledItem, 0);
+    SetItemText(page, kStartItem, "Start");
+    return;
+  }
+  SetWindowTitle(control, "Camera Exposure Control");
+  EnableItems(page, kStartItem, kLastEnabledItem, 1);
+  FillNames(page, kModeItem, kModeNames, 4);
+  SetItemValue(page, kModeItem, ModeEntry(camera->exposureMode));
+  FillNames(page, kDarkItem, kDarkFrameNames, 4);
+  SetItemValue(page, kDarkItem, camera->darkFrameMode);
+
+  char name[kCameraNameSize];
+  int16_t width = 0, height = 0;
+  Control* readouts = GetItemControl(page, kReadoutItem);
+  for (int16_t n = 1; n < INT16_MAX && GetCameraReadoutMode(camera, n, &width, &height, name); ++n)
+    InsertComboItem(readouts, n, name);
+  SetItemValue(page, kReadoutItem, GetCameraReadoutModeIndex(camera));
+  Control* antiblooms = GetItemControl(page, kAntibloomItem);
+  for (int16_t n = 1; n < INT16_MAX && GetCameraAntibloomName(camera, n, name); ++n)
+    InsertComboItem(antiblooms, n, name);
+  SetItemValue(page, kAntibloomItem, GetCameraAntibloomIndex(camera));
+  FillFilters(page, camera);
+  SetItemValue(page, kFilterColorItem, GetFilterColorDisplay() ? 1 : 0);
+
+  Control* trackbar = GetItemControl(page, kLengthTrackbar);
+  SetControlMinimum(trackbar, kLengthPositionMin);
+  SetControlMaximum(trackbar, kLengthPositionMax);
+  ShowLength(page, camera->exposureLength);
+  Control* progress = GetItemControl(page, kProgressItem);
+  SetControlMinimum(progress, 0);
+  SetControlMaximum(progress, 100);
+  SetItemText(page, kStartItem, camera->exposureState == EXPOSURE_IDLE ? "Start" : "Stop");
+  RefreshExposureStatus(0);
+  SetDefaultItem(page, kStartItem);
+}
+
+void HandleExposureItem(Window* page, int16_t item, int32_t code) {
+  Camera* camera = GetConnectedCamera();
+  if (!camera) return;
+  switch (item) {
+    case kStartItem: StartOrStop(page, camera); break;
+    case kModeItem: ChooseMode(page, camera); break;
+    case kDarkItem: SetCameraDarkFrameMode(camera, GetItemValue(page, kDarkItem)); break;
+    case kReadoutItem: SetCameraReadoutMode(camera, GetItemValue(page, kReadoutItem)); break;
+    case kAntibloomItem: SetCameraAntibloomIndex(camera, GetItemValue(page, kAntibloomItem)); break;
+    case kFilterItem: ChooseFilter(page, camera); break;
+    case kFilterColorItem:
+      ToggleFilterColorDisplay();
+      SetItemValue(page, kFilterColorItem, GetFilterColorDisplay() ? 1 : 0);
+      break;
+    case kLengthTrackbar: {
+      const float length = LengthOfTrackbarPosition(GetItemValue(page, kLengthTrackbar));
+      SetItemNumber(page, kLengthItem, "%.2f", length);
+      SetCameraExposureLength(camera, length);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+}  // namespace quillet

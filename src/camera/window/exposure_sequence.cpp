@@ -1,0 +1,364 @@
+// Exposure sequencing over the Camera operations (see exposure_sequence.h).
+#include "camera/window/exposure_sequence.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "base/ticks.h"
+#include "camera/camera.h"
+#include "camera/exposure_download.h"
+#include "camera/exposure_file_name.h"
+#include "camera/exposure_list.h"
+#include "camera/window/camera_control_pages.h"
+#include "camera/window/camera_control_window.h"
+#include "display/window/image_window.h"
+#include "display/window/image_window_list.h"
+#include "image/fits_image.h"
+#include "image/image.h"
+#include "resources/dialog_templates.h"
+#include "resources/string_table.h"
+#include "toolkit/dialogs.h"
+
+namespace quillet {
+
+namespace {
+
+// Exposure page items.
+constexpr int16_t kStartItem = 3;
+constexpr int16_t kFirstControlItem = 4;
+constexpr int16_t kLastControlItem = 17;
+constexpr int16_t kFilterItem = 13;
+constexpr int16_t kStatusItem = 19;
+constexpr int16_t kProgressItem = 20;
+
+// Below this an exposure is timed by the driver while the program waits.
+constexpr float kShortExposureSeconds = 0.1f;
+constexpr uint32_t kStatusIntervalMs = 100;
+constexpr uint32_t kTemperatureIntervalMs = 1000;
+constexpr const char* kNewExposureTitle = "New Exposure";
+constexpr std::size_t kExposurePathSize = 1024;
+
+struct FilterMoveText {
+  int16_t position;
+  const char* text;
+};
+constexpr FilterMoveText kFilterMoveTexts[] = {
+    {FILTER_DARK, "Moving to dark filter..."},
+    {FILTER_RED, "Moving to red filter..."},
+    {FILTER_GREEN, "Moving to green filter..."},
+    {FILTER_BLUE, "Moving to blue filter..."},
+};
+constexpr const char* kMoveToClear = "Moving to clear filter...";
+
+// Process-wide: the filter-colour flag and when the status was last refreshed.
+bool gFilterColorDisplay = true;
+uint32_t gLastStatusTick = 0;
+
+void Warn(const char* text) { ShowAlert(ALERT_WARNING, ALERT_OK, text); }
+
+// The Exposure page when it is shown and `camera` is the connected one.
+Window* ExposurePageFor(const Camera* camera) {
+  Window* page = GetShownCameraControlPage(DLG_CAMERA_EXPOSURE);
+  return page && camera && camera == GetConnectedCamera() ? page : nullptr;
+}
+
+Image* ExposureImage(const Camera* camera) {
+  return camera->exposureWindow ? GetImageWindowImage(camera->exposureWindow) : nullptr;
+}
+
+// Closes the exposure window without a question: it holds no saved work of the
+// user's (saving it under a name ends its time as the exposure window).
+void CloseExposureWindow(Camera* camera) {
+  Window* window = camera->exposureWindow;
+  if (!window) return;
+  SetCameraExposureWindow(camera, nullptr);
+  ImageWindow* record = GetImageWindowRecord(window);
+  if (!record) return;
+  record->exposure = nullptr;
+  Image* image = record->view.image;
+  if (Window* histogram = GetHistogramWindow(image)) RequestClose(histogram);
+  if (Window* header = GetHeaderWindow(image)) RequestClose(header);
+  DisposeImageWindow(window);
+}
+
+bool WindowFitsExposure(const Camera* camera, int16_t width, int16_t height) {
+  const Image* image = ExposureImage(camera);
+  if (!image) return false;
+  const bool colorMode = camera->exposureMode == EXPOSURE_COLOR;
+  const bool colorImage = GetImageType(image) == IMAGE_RGB;
+  return GetImageWidth(image) == width && GetImageHeight(image) == height && colorMode == colorImage;
+}
+
+bool MakeDarkFrame(Camera* camera, int16_t width, int16_t height) {
+  FITSImage* dark = camera->darkFrame;
+  if (dark && dark->naxis1 == width && dark->naxis2 == height) return true;
+  if (dark) FreeFITSImage(dark);
+  camera->darkFrame = CreateFITSImage(16, 3, width, height, 1, 0.0, 1.0);
+  return camera->darkFrame != nullptr;
+}
+
+bool MakeExposureWindow(Camera* camera, int16_t width, int16_t height) {
+  const bool color = camera->exposureMode == EXPOSURE_COLOR;
+  Image* image = CreateImage(kNewExposureTitle, color ? IMAGE_RGB : IMAGE_MONO, color ? 3 : 1, height,
+                             width);
+  if (!image) {
+    Warn("Can't allocate memory for new image!");
+    return false;
+  }
+  Window* window = CreateImageWindow(image);
+  if (!window) {
+    Warn("Can't allocate memory for new image window!");
+    DestroyImage(image);
+    return false;
+  }
+  SetCameraExposureWindow(camera, window);
+  return true;
+}
+
+// A camera that can't darken itself needs the user to cover or uncover it.
+void AskForShutter(Camera* camera, const ExposureItem* item) {
+  if (CameraHasShutter(camera) || item->lightFrame == camera->lightFrame) return;
+  const int id = item->lightFrame ? STR_UNCOVER_CAMERA : STR_COVER_CAMERA;
+  ShowAlert(ALERT_INFORMATION, ALERT_OK, FindStringResource(id));
+}
+
+void SaveSeparateExposure(Camera* camera, Window* window) {
+  char path[kExposurePathSize];
+  if (!MakeExposureFilePath(camera, camera->exposureCounter, path, sizeof path)) {
+    ShowStringAlert(ALERT_OK, STR_CANT_WRITE_FILE, camera->fileNamePattern);
+    return;
+  }
+  SetImageFileFormat(GetImageWindowImage(window), static_cast<FileFormat>(camera->saveFormat));
+  WriteExposureDocument(window, path);
+}
+
+int16_t FilterColorTable(int16_t position) {
+  switch (position) {
+    case FILTER_RED: return TABLE_RED;
+    case FILTER_GREEN: return TABLE_GREEN;
+    case FILTER_BLUE: return TABLE_BLUE;
+    default: return TABLE_GRAYSCALE;
+  }
+}
+
+const char* KindWord(int16_t light, int16_t position) {
+  if (position == FILTER_DARK || !light) return "dark";
+  switch (position) {
+    case FILTER_RED: return "red";
+    case FILTER_GREEN: return "green";
+    case FILTER_BLUE: return "blue";
+    default: return "light";
+  }
+}
+
+void ShowStatus(Window* page, Camera* camera) {
+  double elapsed = 0.0;
+  int16_t linesRead = 0;
+  const int16_t state = GetCameraExposureState(camera, &elapsed, &linesRead);
+
+  int16_t light = camera->lightFrame;
+  int16_t position = camera->selectedFilterPosition;
+  const ExposureItem* item = camera->currentExposureItem;
+  if (state != EXPOSURE_IDLE && item) {
+    light = item->lightFrame;
+    position = item->filterPosition;
+  } else {
+    int16_t reported = 0;
+    if (QueryCameraFilter(camera, &reported)) position = reported;
+  }
+  const char* kind = KindWord(light, position);
+
+  char prefix[32] = "";
+  if (camera->exposureMode == EXPOSURE_MULTIPLE_FILES)
+    std::snprintf(prefix, sizeof prefix, "%hd of %hd ", camera->exposureCounter, camera->exposureCount);
+
+  const int16_t low = GetControlMinimum(GetItemControl(page, kProgressItem));
+  const int16_t high = GetControlMaximum(GetItemControl(page, kProgressItem));
+  char status[256];
+  int16_t bar = low;
+  if (state == EXPOSURE_EXPOSING) {
+    if (elapsed < 0.0) elapsed = 0.0;
+    const double length = camera->exposureLength > 0.0f ? camera->exposureLength : 1.0;
+    double fraction = elapsed / length;
+    if (fraction > 1.0) fraction = 1.0;
+    bar = static_cast<int16_t>(fraction * (high - low) + low);
+    std::snprintf(status, sizeof status, "Exposing %s image %s(%.1f sec)...", kind, prefix, elapsed);
+  } else if (state == EXPOSURE_DOWNLOADING) {
+    const Image* image = ExposureImage(camera);
+    int32_t height = image ? GetImageHeight(image) : camera->height;
+    if (height < 1) height = 1;
+    bar = static_cast<int16_t>((high - low) * static_cast<int32_t>(linesRead) / height + low);
+    std::snprintf(status, sizeof status, "Downloading %s image %s(%.1f%%)...", kind, prefix,
+                  linesRead * 100.0 / height);
+  } else {
+    std::snprintf(status, sizeof status, "Ready to expose.");
+  }
+  SetItemText(page, kStatusItem, status);
+  SetItemValue(page, kProgressItem, bar);
+}
+
+}  // namespace
+
+void ShowCameraAlert(int16_t kind, const char* text) { ShowAlert(kind, ALERT_OK, text); }
+
+bool GetFilterColorDisplay() { return gFilterColorDisplay; }
+void ToggleFilterColorDisplay() { gFilterColorDisplay = !gFilterColorDisplay; }
+
+void RefreshExposureStatus(uint32_t intervalMs) {
+  Camera* camera = GetConnectedCamera();
+  Window* page = ExposurePageFor(camera);
+  if (!page) return;
+  const uint32_t now = GetTickCount();
+  if (intervalMs != 0 && now - gLastStatusTick < intervalMs) return;
+  ShowStatus(page, camera);
+  if (intervalMs == 0) {
+    const bool idle = camera->exposureState == EXPOSURE_IDLE;
+    SetItemText(page, kStartItem, idle ? "Start" : "Stop");
+    EnableItems(page, kFirstControlItem, kLastControlItem, idle);
+    // A camera without a filter wheel keeps its one-entry Filter list disabled.
+    int16_t position = 0;
+    if (idle && !QueryCameraFilter(camera, &position)) EnableItem(page, kFilterItem, 0);
+  }
+  gLastStatusTick = GetTickCount();
+}
+
+int16_t MoveFilter(Camera* camera, int16_t position) {
+  Window* page = ExposurePageFor(camera);
+  char kept[256] = "";
+  if (page) {
+    GetItemText(page, kStatusItem, kept);
+    const char* text = kMoveToClear;
+    for (const FilterMoveText& row : kFilterMoveTexts)
+      if (row.position == position) text = row.text;
+    SetItemText(page, kStatusItem, text);
+  }
+  ShowWaitCursor();
+  const int16_t result = SetCameraFilter(camera, position, 1);
+  ShowArrowCursor();
+  page = ExposurePageFor(camera);
+  if (page) {
+    SetItemText(page, kStatusItem, kept);
+    if (result) SetItemValue(page, kFilterItem, position);
+  }
+  return result;
+}
+
+void StartNextExposure(Camera* camera) {
+  int16_t width = 0, height = 0;
+  char name[kCameraNameSize];
+  if (!GetCameraReadoutMode(camera, camera->readoutModeIndex, &width, &height, name)) {
+    Warn("Can't determine camera's image size!");
+    return;
+  }
+  if (camera->exposureWindow && !WindowFitsExposure(camera, width, height))
+    CloseExposureWindow(camera);
+  // Every dark line is read into and out of the dark frame, so no exposure runs
+  // without one of the frame's size.
+  if (!MakeDarkFrame(camera, width, height)) {
+    Warn(FindStringResource(STR_NO_MEMORY));
+    return;
+  }
+  if (!camera->exposureWindow && !MakeExposureWindow(camera, width, height)) return;
+
+  if (!camera->currentExposureItem) PlanExposureList(camera);
+  ExposureItem* item = camera->currentExposureItem;
+  if (!item) {
+    Warn("Can't allocate memory for new exposure list!");
+    CloseExposureWindow(camera);
+    return;
+  }
+  AskForShutter(camera, item);
+  MoveFilter(camera, item->filterPosition);
+
+  camera->exposureLength = item->exposureLength;
+  camera->lightFrame = item->lightFrame;
+  SetCameraReadoutMode(camera, item->readoutModeIndex);
+  camera->exposureCounter = static_cast<int16_t>(camera->exposureCounter + 1);
+
+  int16_t started;
+  if (camera->exposureLength < kShortExposureSeconds) {
+    started = StartCameraExposure(camera, 1);
+    if (started) FinishExposure(camera);
+  } else {
+    started = StartCameraExposure(camera, 0);
+    RefreshExposureStatus(0);
+  }
+  if (!started) {
+    StopExposureSequence(camera);
+    Warn("Can't start the exposure!");
+  }
+}
+
+void CameraIdleTick(Camera* camera) {
+  double elapsed = 0.0;
+  const int16_t state = GetCameraExposureState(camera, &elapsed, nullptr);
+  if (state == EXPOSURE_DOWNLOADING) return;
+  if (state == EXPOSURE_EXPOSING) {
+    RefreshExposureStatus(kStatusIntervalMs);
+    if (elapsed >= camera->exposureLength) FinishExposure(camera);
+  } else if (camera->currentExposureItem) {
+    StartNextExposure(camera);
+  }
+  // The exposure may have stopped or the camera gone while the above ran.
+  if (GetConnectedCamera() == camera && camera->exposureState != EXPOSURE_DOWNLOADING)
+    RefreshTemperatureStatus(kTemperatureIntervalMs);
+}
+
+void FinishExposure(Camera* camera) {
+  EndCameraExposure(camera);
+  RefreshExposureStatus(0);
+
+  Window* window = camera->exposureWindow;
+  if (!window) {  // closed since the exposure started: nothing to deliver into
+    StopExposureSequence(camera);
+    return;
+  }
+  ImageWindow* record = GetImageWindowRecord(window);
+  const ImageObject* region =
+      camera->exposureMode == EXPOSURE_IMAGE ? nullptr : record->selection;
+  const int16_t downloaded = DownloadExposure(camera, record->view.image, region);
+
+  if (camera->exposureWindow != window) return;
+  ImageChanged(record->view.image);
+  int16_t position = 0;
+  if (QueryCameraFilter(camera, &position) && gFilterColorDisplay)
+    SetColorTable(&record->view, FilterColorTable(position));
+  if (!IsWindowShown(window)) {
+    CropImageWindow(window);
+    SelectWindow(window);
+  }
+  if (camera->exposureState != EXPOSURE_DOWNLOADING) return;
+  EndCameraReadout(camera);
+  if (!downloaded) {
+    FreeExposureList(camera);
+    camera->exposureCounter = 0;
+    RefreshExposureStatus(0);
+    return;
+  }
+
+  ExposureItem* next = camera->currentExposureItem ? camera->currentExposureItem->next : nullptr;
+  camera->currentExposureItem = next;
+  if (!next && camera->exposureMode == EXPOSURE_FOCUS) {
+    PlanExposureList(camera);  // focus exposures repeat until Stop
+    next = camera->currentExposureItem;
+  }
+  if (camera->exposureMode == EXPOSURE_MULTIPLE_FILES) SaveSeparateExposure(camera, window);
+  if (!next) {
+    camera->exposureCounter = 0;
+    FreeExposureList(camera);
+    MoveFilter(camera, camera->selectedFilterPosition);
+    RefreshExposureStatus(0);
+  }
+}
+
+void StopExposureSequence(Camera* camera) {
+  if (camera->exposureState == EXPOSURE_EXPOSING) AbortCameraExposure(camera);
+  if (camera->exposureState == EXPOSURE_DOWNLOADING) EndCameraReadout(camera);
+  MoveFilter(camera, camera->selectedFilterPosition);
+  FreeExposureList(camera);
+  RefreshExposureStatus(0);
+  camera->exposureCounter = 0;
+  if (camera->exposureWindow && !IsWindowShown(camera->exposureWindow)) CloseExposureWindow(camera);
+}
+
+}  // namespace quillet

@@ -1,0 +1,82 @@
+// The Setup page (template 201): camera type, filter type and port, and the
+// Connect/Disconnect button.  The choices are remembered for the run so that the
+// page shows them again whenever its tab comes back.
+#include "camera/camera.h"
+#include "camera/camera_tables.h"
+#include "camera/window/camera_control_pages.h"
+#include "camera/window/camera_control_window.h"
+#include "toolkit/dialogs.h"
+
+namespace quillet {
+
+namespace {
+
+constexpr int16_t kConnectItem = 3;
+constexpr int16_t kCameraItem = 5;
+constexpr int16_t kFilterItem = 7;
+constexpr int16_t kPortItem = 9;
+
+void ShowConnected(Window* page, bool connected) {
+  SetItemText(page, kConnectItem, connected ? "Disconnect" : "Connect");
+  EnableItem(page, kPortItem, !connected);
+  EnableItem(page, kCameraItem, !connected);
+  EnableItem(page, kFilterItem, !connected);
+}
+
+void ReadChoices(Window* page, SetupChoices* choices) {
+  choices->cameraRow = GetItemValue(page, kCameraItem);
+  choices->filterRow = GetItemValue(page, kFilterItem);
+  choices->portNumber = GetItemValue(page, kPortItem);
+}
+
+}  // namespace
+
+void CreateSetupPage(Window* control, Window* page) {
+  SetWindowTitle(control, "Camera Setup");
+  const SetupChoices* choices = GetSetupChoices();
+  Control* cameras = GetItemControl(page, kCameraItem);
+  for (int16_t row = 1; row <= CountCameraTypes(); ++row)
+    InsertComboItem(cameras, row, GetCameraType(row)->name);
+  SetItemValue(page, kCameraItem, choices->cameraRow);
+  Control* filters = GetItemControl(page, kFilterItem);
+  for (int16_t row = 1; row <= CountFilterTypes(); ++row)
+    InsertComboItem(filters, row, GetFilterType(row)->name);
+  SetItemValue(page, kFilterItem, choices->filterRow);
+  Control* ports = GetItemControl(page, kPortItem);
+  for (int16_t port = 1; port <= CountPorts(); ++port) {
+    char name[32];
+    GetPortName(port, name, sizeof name);
+    InsertComboItem(ports, port, name);
+  }
+  SetItemValue(page, kPortItem, choices->portNumber);
+  ShowConnected(page, GetConnectedCamera() != nullptr);
+  SetDefaultItem(page, kConnectItem);
+}
+
+void HandleSetupItem(Window* page, int16_t item, int32_t code) {
+  SetupChoices* choices = GetSetupChoices();
+  switch (item) {
+    case kCameraItem:
+    case kFilterItem:
+    case kPortItem:
+      ReadChoices(page, choices);
+      break;
+    case kConnectItem:
+      if (!GetConnectedCamera()) {
+        ReadChoices(page, choices);
+        if (OpenCamera(choices->cameraRow, choices->filterRow, choices->portNumber))
+          ShowConnected(page, true);
+        else
+          ShowAlert(ALERT_WARNING, ALERT_OK, "Can't open camera connection!");
+      } else if (DisconnectCamera()) {
+        ShowConnected(page, false);
+      } else {
+        ShowAlert(ALERT_WARNING, ALERT_OK, "Can't close camera connection!");
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace quillet
