@@ -50,13 +50,14 @@ int32_t Coordinate(double value) { return static_cast<int16_t>(static_cast<int>(
 
 // A maximize, minimize or restore the user asked for: the callback may refuse,
 // and then the window goes back to the state it had.
-void WindowStateChanged(Window* window, QWidget* outer, QWindowStateChangeEvent* change) {
-  if (Toolkit().stateChangeByToolkit) return;
-  Qt::WindowStates before = change->oldState();
-  Qt::WindowStates now = outer->windowState();
-  if ((before & (Qt::WindowMinimized | Qt::WindowMaximized)) ==
-      (now & (Qt::WindowMinimized | Qt::WindowMaximized)))
-    return;
+void WindowStateChanged(Window* window, QWidget* outer, QWindowStateChangeEvent*) {
+  // Qt may report one change more than once; the state last seen decides.
+  constexpr Qt::WindowStates kShape = Qt::WindowMinimized | Qt::WindowMaximized;
+  const Qt::WindowStates now = outer->windowState() & kShape;
+  const Qt::WindowStates before =
+      Qt::WindowStates::fromInt(outer->property("quilletShownState").toInt()) & kShape;
+  outer->setProperty("quilletShownState", now.toInt());
+  if (Toolkit().stateChangeByToolkit || before == now) return;
   int16_t event = now & Qt::WindowMinimized   ? EVT_MINIMIZE
                   : now & Qt::WindowMaximized ? EVT_MAXIMIZE
                                               : EVT_RESTORE;
@@ -100,7 +101,7 @@ void Resized(Window* window, QWidget* widget) {
 
 bool KeyEvent(Window* window, QWidget* widget, QKeyEvent* key) {
   // Keys with Alt held belong to the platform (menus, window commands).
-  if (key->modifiers() & Qt::AltModifier) return false;
+  if ((key->modifiers() & Qt::AltModifier) || key->key() == Qt::Key_Alt) return false;
   const bool consume = dynamic_cast<CanvasWidget*>(widget) != nullptr;
   int32_t virtualKey = VirtualKeyOfQtKey(key->key());
   if (key->type() == QEvent::KeyRelease) {

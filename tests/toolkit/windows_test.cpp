@@ -1,0 +1,229 @@
+// The frame and document windows: creation and its failures, records, kinds and
+// data, activation, disposal, backing images and repaints, geometry, tiling and
+// the window-list menu.
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPainter>
+
+#include "base/memory.h"
+#include "events_support.h"
+
+namespace quillet {
+namespace {
+
+using namespace testing_support;
+
+using WindowsTest = ToolkitTest;
+
+TEST_F(WindowsTest, SecondFrameIsRefusedAndTheFirstStays) {
+  Window* frame = MakeFrame();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(CreateFrameWindow(WK_FRAME, "Another", 0, 0, 0, 0, 1), nullptr);
+  char title[256];
+  EXPECT_STREQ(GetWindowTitle(frame, title), "Quillet");
+  EXPECT_EQ(GetMainWindow(), frame);
+  EXPECT_NE(GetDocumentArea(), nullptr);
+}
+
+TEST_F(WindowsTest, DocumentWindowIsCreatedHiddenWithItsRecordAndHearsCreateFirst) {
+  MakeFrame();
+  int data = 0;
+  Log().clear();
+  Window* window =
+      CreateDocumentWindow(WK_HISTOGRAM, "Histogram", 10, 20, 300, 200, 0, WF_DOCUMENT, &data, WindowRecorder);
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(Log().size(), 1u);
+  EXPECT_EQ(Log()[0].event, EVT_CREATE);
+  EXPECT_EQ(Log()[0].window, window);
+  EXPECT_EQ(Log()[0].p1, 0);
+  EXPECT_EQ(Log()[0].p2, 0);
+  EXPECT_FALSE(IsWindowShown(window));
+  EXPECT_EQ(GetWindowKind(window), WK_HISTOGRAM);
+  EXPECT_EQ(GetWindowData(window), &data);
+  EXPECT_EQ(window->flags, WINDOW_ERASE_BACKGROUND);
+  Rect frame;
+  GetWindowFrameRect(window, &frame);
+  EXPECT_EQ(frame.left, 10);
+  EXPECT_EQ(frame.top, 20);
+  EXPECT_EQ(frame.right - frame.left, 300);
+
+  Window unknown{};
+  EXPECT_EQ(GetWindowKind(&unknown), 0);
+  EXPECT_EQ(GetWindowData(&unknown), nullptr);
+  EXPECT_EQ(GetWindowKind(nullptr), 0);
+}
+
+TEST_F(WindowsTest, ZeroOrNegativeSizesLetThePlatformChoose) {
+  MakeFrame();
+  for (int16_t size : {int16_t(0), int16_t(-5)}) {
+    Window* window = CreateDocumentWindow(WK_IMAGE, "Default", 0, 0, size, size, 1, WF_DOCUMENT, nullptr, nullptr);
+    Rect client;
+    GetWindowClientRect(window, &client);
+    EXPECT_GT(client.right, 50) << size;
+    EXPECT_GT(client.bottom, 50) << size;
+  }
+}
+
+TEST_F(WindowsTest, FailedCreationLeavesNothingBehind) {
+  // Without a document area a second window has nowhere to go.
+  Window* first = CreateDocumentWindow(WK_IMAGE, "Main", 0, 0, 200, 100, 0, WF_DOCUMENT, nullptr, nullptr);
+  ASSERT_EQ(GetMainWindow(), first) << "without a frame the first window becomes the main window";
+  const long live = CountLiveAllocations();
+  EXPECT_EQ(CreateDocumentWindow(WK_IMAGE, "Second", 0, 0, 200, 100, 0, WF_DOCUMENT, nullptr, nullptr), nullptr);
+  EXPECT_EQ(CountLiveAllocations(), live);
+  DisposeWindow(first);
+  Pump();
+
+  MakeFrame();
+  const long before = CountLiveAllocations();
+  const auto windows = static_cast<QMdiArea*>(GetDocumentArea())->subWindowList().size();
+  SetAllocationFailureCountdown(0);
+  Window* none = CreateDocumentWindow(WK_IMAGE, "No memory", 0, 0, 200, 100, 1, WF_DOCUMENT, nullptr, nullptr);
+  SetAllocationFailureCountdown(-1);
+  EXPECT_EQ(none, nullptr);
+  EXPECT_EQ(CountLiveAllocations(), before);
+  EXPECT_EQ(static_cast<QMdiArea*>(GetDocumentArea())->subWindowList().size(), windows);
+}
+
+TEST_F(WindowsTest, SelectingAHiddenDocumentShowsAndActivatesIt) {
+  MakeFrame();
+  Window* first = MakeDocument("First");
+  SelectWindow(first);
+  Pump();
+  Window* hidden = MakeDocument("Hidden", false);
+  Log().clear();
+  SelectWindow(hidden);
+  Pump();
+  EXPECT_TRUE(IsWindowShown(hidden));
+  EXPECT_EQ(GetFrontWindow(), hidden);
+  EXPECT_EQ(GetCurrentWindow(), hidden);
+  EXPECT_EQ(Count(EVT_DEACTIVATE, first), 1);
+  EXPECT_EQ(Count(EVT_ACTIVATE, hidden), 1);
+
+  DisposeWindow(hidden);
+  EXPECT_FALSE(IsLiveWindowRecord(hidden));
+  EXPECT_EQ(GetCurrentWindow(), nullptr) << "the disposed window is no longer current";
+  Pump();
+}
+
+TEST_F(WindowsTest, DrawingOutsidePaintPersistsAndInvalidationAsksForARepaint) {
+  MakeFrame();
+  Window* window = MakeDocument("Canvas");
+  Pump();
+  Log().clear();
+  QImage* backing = BackingImage(window);
+  ASSERT_NE(backing, nullptr);
+  backing->setPixel(5, 5, qRgb(255, 0, 0));
+  PresentBackingImage(window, QRect(5, 5, 1, 1));
+  PlatformWidget(window)->repaint();
+  EXPECT_EQ(Count(EVT_UPDATE), 0) << "showing drawn pixels is not a repaint request";
+  EXPECT_EQ(PlatformWidget(window)->grab().toImage().pixel(5, 5), qRgb(255, 0, 0));
+
+  // Erase flag clear: the callback's own pixels survive until it repaints.
+  SetEraseBackground(window, 0);
+  InvalidateWindowRect(window, nullptr);
+  UpdateWindowNow(window);
+  EXPECT_EQ(Count(EVT_UPDATE, window), 1);
+  EXPECT_EQ(BackingImage(window)->pixel(5, 5), qRgb(255, 0, 0));
+
+  SetEraseBackground(window, 1);
+  Rect dirty{0, 0, 10, 10};
+  InvalidateWindowRect(window, &dirty);
+  UpdateWindowNow(window);
+  EXPECT_EQ(Count(EVT_UPDATE, window), 2);
+  EXPECT_EQ(BackingImage(window)->pixel(5, 5), qRgb(255, 255, 255));
+  UpdateWindowNow(window);
+  EXPECT_EQ(Count(EVT_UPDATE, window), 2) << "nothing pending, nothing delivered";
+}
+
+TEST_F(WindowsTest, ScrollingShiftsPixelsAndInvalidatesWhatItUncovers) {
+  MakeFrame();
+  Window* window = MakeDocument("Scroll");
+  Pump();
+  BackingImage(window)->setPixel(10, 10, qRgb(0, 0, 255));
+  Log().clear();
+  ScrollWindowContent(window, 3, -2, nullptr, nullptr, 1);
+  EXPECT_EQ(BackingImage(window)->pixel(13, 8), qRgb(0, 0, 255));
+  UpdateWindowNow(window);
+  EXPECT_EQ(Count(EVT_UPDATE, window), 1);
+}
+
+TEST_F(WindowsTest, ScrollAreasOverlapTheEdgeAndTheContentByOnePixel) {
+  MakeFrame();
+  Window* window = MakeDocument("Bars");
+  Rect client;
+  GetWindowClientRect(window, &client);
+  const int32_t w = client.right, h = client.bottom, v = GetScrollBarWidth(), s = GetScrollBarHeight();
+  Rect vertical, horizontal, content;
+  GetScrollAreas(window, &vertical, &horizontal, &content);
+  const int32_t r = w + 1 - v, b = h + 1 - s;
+  EXPECT_EQ((std::array{vertical.left, vertical.top, vertical.right, vertical.bottom}),
+            (std::array{r, -1, r + v - 1, b}));
+  EXPECT_EQ((std::array{horizontal.left, horizontal.top, horizontal.right, horizontal.bottom}),
+            (std::array{-1, b, r, b + s - 1}));
+  EXPECT_EQ((std::array{content.left, content.top, content.right, content.bottom}), (std::array{0, 0, r, b}));
+  GetScrollAreas(window, nullptr, nullptr, &content);
+  EXPECT_EQ((std::array{content.right, content.bottom}), (std::array{w, h}));
+}
+
+TEST_F(WindowsTest, ClientRectSizesTheClientAndMovesByItsCorner) {
+  MakeFrame();
+  Window* window = MakeDocument("Sized");
+  Rect before;
+  GetWindowFrameRect(window, &before);
+  Rect wanted{4, 6, 4 + 123, 6 + 77};
+  SetWindowClientRect(window, &wanted);
+  Rect client, after;
+  GetWindowClientRect(window, &client);
+  GetWindowFrameRect(window, &after);
+  EXPECT_EQ(client.right, 123);
+  EXPECT_EQ(client.bottom, 77);
+  EXPECT_EQ(after.left, before.left + 4);
+  EXPECT_EQ(after.top, before.top + 6);
+}
+
+TEST_F(WindowsTest, TilingPutsDocumentsSideBySideOverTheWholeArea) {
+  MakeFrame();
+  Window* windows[3] = {MakeDocument("One"), MakeDocument("Two"), MakeDocument("Three")};
+  MaximizeWindow(windows[1]);
+  TileDocumentWindows();
+  Rect area;
+  GetDocumentAreaRect(&area);
+  int32_t left = 0;
+  for (Window* window : windows) {
+    Rect frame;
+    GetWindowFrameRect(window, &frame);
+    EXPECT_FALSE(IsWindowMaximized(window));
+    EXPECT_EQ(frame.left, left);
+    EXPECT_EQ(frame.top, 0);
+    EXPECT_EQ(frame.bottom, area.bottom);
+    EXPECT_NEAR(frame.right - frame.left, area.right / 3, 1);
+    left = frame.right;
+  }
+  EXPECT_EQ(left, area.right);
+}
+
+TEST_F(WindowsTest, WindowMenuListsOpenDocumentsAndChoosingOneActivatesIt) {
+  MakeFrame();
+  Menu* windowMenu = GetMenuBarMenu(6);
+  SetWindowListMenu(windowMenu);
+  Window* one = MakeDocument("One");
+  MakeDocument("Hidden", false);
+  Window* two = MakeDocument("Two");
+  SelectWindow(one);
+  Pump();
+  RefreshWindowListMenu();
+  ASSERT_EQ(CountMenuItems(windowMenu), 5 + 1 + 2) << "a separator, then the shown documents";
+  char text[256];
+  EXPECT_STREQ(GetMenuItemText(windowMenu, 7, text), "&1 One");
+  EXPECT_STREQ(GetMenuItemText(windowMenu, 8, text), "&2 Two");
+  Log().clear();
+  QtMenuOf(windowMenu)->actions()[7]->trigger();
+  Pump();
+  EXPECT_EQ(GetFrontWindow(), two);
+  EXPECT_EQ(Count(EVT_MENU), 0) << "choosing a listed window is not a program command";
+}
+
+}  // namespace
+}  // namespace quillet
