@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
+#include <QScreen>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -154,6 +155,17 @@ void RecordImage(DrawingPort& port, const QImage& image, const QRect& destinatio
                    static_cast<int16_t>(destination.height()));
 }
 
+// Fonts are sized in pixels of the screen, so that text keeps its on-screen
+// size on a printer page, whose logical units are screen pixels too.
+QFont ScreenPixelFont(QFont font) {
+  if (font.pixelSize() <= 0) {
+    QScreen* screen = QApplication::primaryScreen();
+    double dpi = screen != nullptr ? screen->logicalDotsPerInchY() : 96.0;
+    font.setPixelSize(std::max(1, static_cast<int>(font.pointSizeF() * dpi / 72.0 + 0.5)));
+  }
+  return font;
+}
+
 QRect QtRect(const Rect& rect) {
   return QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
 }
@@ -208,7 +220,7 @@ void OpenDrawingPort(QPainter* painter, bool raster, MetafileWriter* recorder, W
   port.penWidth = 1;
   port.fill = true;
   port.mode = DRAW_MODE_COPY;
-  port.font = QApplication::font();
+  port.font = ScreenPixelFont(QApplication::font());
   port.clipped = false;
   port.wmfPen = port.wmfBrush = port.wmfFont = -1;
   port.wmfClipSaved = false;
@@ -306,7 +318,7 @@ void SetDrawingFont(const char* face, int16_t height, int16_t style) {
   font.setItalic((style & FONT_ITALIC) != 0);
   font.setUnderline((style & FONT_UNDERLINE) != 0);
   font.setStrikeOut((style & FONT_STRIKEOUT) != 0);
-  port.font = font;
+  port.font = ScreenPixelFont(font);
   RecordFont(port);
 }
 
@@ -438,7 +450,7 @@ void DrawTextAt(const char* text, int16_t length, int16_t x, int16_t y) {
 }
 
 void MeasureText(const char* text, int16_t length, int16_t* width, int16_t* height) {
-  QFontMetrics metrics(Port().open ? Port().font : QApplication::font());
+  QFontMetrics metrics(Port().open ? Port().font : ScreenPixelFont(QApplication::font()));
   QString shown = TextOf(text, length);
   if (width != nullptr) *width = static_cast<int16_t>(std::min(metrics.horizontalAdvance(shown), 32767));
   if (height != nullptr) *height = static_cast<int16_t>(metrics.height());
