@@ -130,9 +130,10 @@ Window* CreateImageWindow(Image* image) {
   Window* window = CreateDocumentWindow(WK_IMAGE, GetImageTitle(image), offset, offset, columns, rows, 0,
                                         WF_CAPTION | WF_SYSMENU | WF_SIZABLE | WF_MAXBOX | WF_MINBOX,
                                         record, &ImageWindowCallback);
-  Rect bar = {0, 0, 1, 1};
-  if (!window || !CreateScrollBarControl(window, kVerticalScrollItem, "", &bar, 1, rows / 2, 0, rows) ||
-      !CreateScrollBarControl(window, kHorizontalScrollItem, "", &bar, 1, columns / 2, 0, columns)) {
+  // A bar's orientation follows the shape it is made with; the layout places it.
+  const Rect tall = {0, 0, 1, 2}, wide = {0, 0, 2, 1};
+  if (!window || !CreateScrollBarControl(window, kVerticalScrollItem, "", &tall, 1, rows / 2, 0, rows) ||
+      !CreateScrollBarControl(window, kHorizontalScrollItem, "", &wide, 1, columns / 2, 0, columns)) {
     if (window) {
       SetWindowData(window, nullptr);
       DisposeWindow(window);
