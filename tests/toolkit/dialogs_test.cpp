@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QWidget>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -109,6 +110,47 @@ TEST_F(DialogTest, NoTextOfAnyTemplateIsClipped) {
     for (QWidget* child : widget->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
       EXPECT_LE(child->geometry().right(), widget->width()) << all[t].number;
     DisposeWindow(dialog);
+  }
+}
+
+// With QUILLET_DIALOG_SHOTS set to a folder, writes what the Camera Control
+// window (with each page), Scale Image and the prompt look like, for a person
+// to look at (run on a real display, e.g. under Xvfb).
+TEST_F(DialogTest, CameraControlPagesFitTheTabControl) {
+  const char* shots = std::getenv("QUILLET_DIALOG_SHOTS");
+  Window* dialog = OpenModelessDialog(DLG_CAMERA_CONTROL, nullptr, RecordingCallback);
+  ASSERT_NE(dialog, nullptr);
+  Control* tabs = GetItemControl(dialog, 1);
+  const char* names[] = {"Setup", "Temperature", "Exposure", "Display", "Analysis"};
+  for (int i = 0; i < 5; ++i) InsertTab(tabs, static_cast<int16_t>(i + 1), names[i]);
+  Rect area;
+  GetTabDisplayRect(tabs, &area);
+  SetItemRect(dialog, 2, &area);
+  PlatformWidget(dialog)->show();
+  for (int16_t page = DLG_CAMERA_SETUP; page <= DLG_ANALYSIS_PAGE; ++page) {
+    SetControlValue(tabs, static_cast<int16_t>(page - 200));
+    Window* shown = OpenTabPage(dialog, 2, page);
+    ASSERT_NE(shown, nullptr);
+    QWidget* widget = PlatformWidget(shown);
+    // Every control of the page lies inside the tab control's display area.
+    for (QWidget* child : widget->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      EXPECT_LE(child->geometry().right(), area.right - area.left) << page;
+      EXPECT_LE(child->geometry().bottom(), area.bottom - area.top) << page;
+    }
+    PumpEvents(false);
+    if (shots != nullptr)
+      PlatformWidget(dialog)->grab().save(QString::fromUtf8(shots) + QStringLiteral("/dialog_200_%1.png").arg(page));
+  }
+  DisposeWindow(dialog);
+  if (shots == nullptr) return;
+  for (int16_t number : {DLG_SCALE_IMAGE, DLG_ASKBOX, DLG_MULTIPLE_EXPOSURE, DLG_TRIM_IMAGE, DLG_SHIFT_IMAGE,
+                         DLG_CLIP_IMAGE, DLG_RGB_COMBINE, DLG_RGB_BALANCE, DLG_PRINTBOX}) {
+    Window* other = OpenModelessDialog(number, nullptr, RecordingCallback);
+    ASSERT_NE(other, nullptr);
+    PlatformWidget(other)->show();
+    PumpEvents(false);
+    PlatformWidget(other)->grab().save(QString::fromUtf8(shots) + QStringLiteral("/dialog_%1.png").arg(number));
+    DisposeWindow(other);
   }
 }
 
