@@ -15,6 +15,8 @@
 #include "base/memory.h"
 #include "base/ticks.h"
 #include "camera/camera.h"
+#include "camera/window/camera_control_window.h"
+#include "camera/window/exposure_sequence.h"
 #include "display/window/image_window.h"
 #include "display/window/image_window_list.h"
 #include "formats/tiff_stream.h"
@@ -61,10 +63,34 @@ void FreePendingPaths() {
   App().pendingPaths.clear();
 }
 
+// Dialog units follow the interface font, so the template's picture area can
+// come out smaller than the picture; it grows to hold the whole picture, with
+// the OK button kept below its right end.
+void FitPictureArea(Window* dialog) {
+  Bitmap* picture = LoadBitmapResource(kSplashBitmap);
+  if (!picture) return;
+  Rect area, size, ok;
+  GetItemRect(dialog, kSplashPictureItem, &area);
+  GetBitmapRect(picture, &size);
+  GetItemRect(dialog, kSplashOkItem, &ok);
+  const int32_t gap = ok.top - area.bottom;
+  if (area.right - area.left < size.right) area.right = area.left + size.right;
+  if (area.bottom - area.top < size.bottom) area.bottom = area.top + size.bottom;
+  SetItemRect(dialog, kSplashPictureItem, &area);
+  const int32_t width = ok.right - ok.left, height = ok.bottom - ok.top;
+  ok = {area.right - width - gap, area.bottom + gap, area.right - gap, area.bottom + gap + height};
+  SetItemRect(dialog, kSplashOkItem, &ok);
+  const Rect client = {0, 0, area.right, ok.bottom + gap};
+  SetWindowClientRect(dialog, &client);
+}
+
 // The splash and the About box: the picture centred in the picture area; a
 // click ends the splash, OK ends the About box.
 int32_t SplashCallback(int16_t event, Window* dialog, int32_t p1, int32_t p2) {
   switch (event) {
+    case EVT_CREATE:
+      FitPictureArea(dialog);
+      break;
     case EVT_UPDATE: {
       Bitmap* picture = LoadBitmapResource(kSplashBitmap);
       if (!picture) break;
@@ -119,6 +145,17 @@ bool ColorDepthAccepted() {
   return ShowAlert(ALERT_WARNING, ALERT_OK_CANCEL, message) == ALERT_ANSWER_OK;
 }
 
+// The Camera Control window: made at start-up and shown without taking the
+// focus from the frame.
+void StartCameraControl() {
+  CameraControlHooks hooks{};
+  hooks.writeDocument = &WriteDocument;
+  hooks.updateMenus = &UpdateMenus;
+  SetCameraControlHooks(&hooks);
+  SetCameraControlWindow(CreateCameraControlWindow());
+  ShowCameraControlWindow();
+}
+
 void StartUp() {
   if (!ColorDepthAccepted()) {
     RequestQuit(0);
@@ -134,7 +171,7 @@ void StartUp() {
     MaximizeWindow(frame);
     AcceptDroppedDocuments();
   }
-  // The Camera Control window joins here once it exists.
+  StartCameraControl();
   UpdateMenus();
   SilenceTIFFDiagnostics();
   App().started = true;
@@ -159,7 +196,7 @@ void ReceiveDocument(int32_t token) {
 // The quit always goes on: the camera lets go, and the image windows go without
 // questions (their records hold the images, which the frame's closing would not free).
 void Quit() {
-  if (Camera* camera = GetConnectedCamera()) CloseCamera(camera);
+  DisconnectCamera();
   while (Window* window = FirstImageWindow()) DisposeImageWindow(window);
   FreePendingPaths();
 }
@@ -172,7 +209,7 @@ int32_t ApplicationCallback(int16_t event, Window* window, int32_t p1, int32_t p
       StartUp();
       break;
     case EVT_IDLE:
-      // The camera's idle tick joins here with exposure sequencing.
+      if (Camera* camera = GetConnectedCamera()) CameraIdleTick(camera);
       break;
     case EVT_MENU:
       DispatchMenuCommand(static_cast<int16_t>(p1), static_cast<int16_t>(p2));
@@ -208,6 +245,7 @@ void ResetApplicationState() {
   App().started = false;
   App().currentTool = TOOL_SELECT;
   App().cameraControl = nullptr;
+  DisposeCameraControlWindow();
 }
 
 }  // namespace quillet

@@ -11,6 +11,7 @@
 #include "base/file_paths.h"
 #include "base/memory.h"
 #include "camera/camera.h"
+#include "camera/window/exposure_sequence.h"
 #include "display/window/image_window.h"
 #include "display/window/image_window_list.h"
 #include "formats/document_formats.h"
@@ -205,10 +206,13 @@ void CloseImageWindow(Window* window) {
         SaveDocumentAs(window);
     }
   }
-  // The camera must not deliver into a window that is going away.
-  if (record->exposure) {
-    if (GetCameraExposureWindow(record->exposure) == window) SetCameraExposureWindow(record->exposure, nullptr);
+  // The camera must not deliver into a window that is going away, and its
+  // sequence stops with the window it was filling.
+  if (Camera* camera = record->exposure) {
+    const bool filling = GetCameraExposureWindow(camera) == window;
+    if (filling) SetCameraExposureWindow(camera, nullptr);
     record->exposure = nullptr;
+    if (filling) StopExposureSequence(camera);
   }
   if (Window* histogram = GetHistogramWindow(image)) RequestClose(histogram);
   if (Window* header = GetHeaderWindow(image)) RequestClose(header);

@@ -3,12 +3,23 @@
 
 #include "app/application.h"
 #include "app/document_commands.h"
+#include "camera/window/camera_control_window.h"
 #include "display/window/image_window.h"
+#include "display/window/image_window_list.h"
 
 namespace quillet {
 namespace {
 
-void ImageWindowActivated(Window*) { UpdateMenus(); }
+void ImageWindowActivated(Window* window) {
+  UpdateMenus();
+  RefreshDisplayPage(window);
+}
+
+// The Display page follows the data of the window in front.
+void ImageDataChanged(Image* image) {
+  Window* window = GetImageWindow(image);
+  if (window && window == CurrentImageWindow()) RefreshDisplayPage(window);
+}
 
 }  // namespace
 
@@ -18,6 +29,7 @@ void InstallImageWindowHooks() {
   hooks.activated = &ImageWindowActivated;
   hooks.listChanged = &RebuildImageMenus;
   SetImageWindowHooks(&hooks);
+  SetImageChangedProcedure(&ImageDataChanged);
 }
 
 }  // namespace quillet

@@ -8,6 +8,8 @@
 // failure instead of waiting forever for a person who isn't there.
 #include "camera/window/demo_mode.h"
 
+#include <QApplication>
+#include <QPainter>
 #include <QPixmap>
 #include <QWidget>
 
@@ -68,11 +70,23 @@ void Fail(const char* what) {
 
 std::string InFolder(const char* name) { return Demo().folder + "/" + name; }
 
+QWidget* TopWidget(Window* window) {
+  return window && window->handle ? static_cast<QWidget*>(window->handle)->window() : nullptr;
+}
+
+// The main window with the Camera Control window (a window of its own on the
+// screen) drawn over it where it stands.
 bool SavePicture(const char* name) {
-  Window* main = GetMainWindow();
-  auto* widget = main ? static_cast<QWidget*>(main->handle) : nullptr;
-  if (!widget) return false;
-  return widget->window()->grab().save(QString::fromStdString(InFolder(name)), "PNG");
+  QWidget* main = TopWidget(GetMainWindow());
+  if (!main) return false;
+  QPixmap picture = main->grab();
+  QWidget* control = TopWidget(GetCameraControlDialog());
+  if (control && control->isVisible()) {
+    QPainter painter(&picture);
+    const QPoint corner = control->mapToGlobal(QPoint(0, 0)) - main->mapToGlobal(QPoint(0, 0));
+    painter.drawPixmap(corner, control->grab());
+  }
+  return picture.save(QString::fromStdString(InFolder(name)), "PNG");
 }
 
 Window* PageShown(int16_t tab) {
@@ -243,6 +257,7 @@ int RunDemonstration(const char* folder, EventCallback applicationCallback) {
   std::printf("demonstration: pictures and files go to %s\n", folder);
   std::fflush(stdout);
   RunEventLoop(&DemoCallback);
+  delete qApp;  // the platform's font and display libraries let go of what they hold
   if (Demo().step != STEP_DONE) {
     std::printf("FAILED: the program ended before the demonstration did\n");
     return 1;
