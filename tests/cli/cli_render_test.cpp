@@ -27,9 +27,11 @@ std::string Quote(const std::string& text) {
   return quoted + "'";
 }
 
-// Runs a shell command; its exit status and standard output.
+// Runs a shell command; its exit status and standard output.  The output goes to
+// a file named after the running test, so tests run in parallel don't share it.
 int Run(const std::string& command, std::string* out) {
-  std::string file = (kRenderScratch / "stdout.txt").string();
+  std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::string file = (kRenderScratch / (name + ".out")).string();
   int raw = std::system((command + " >" + Quote(file) + " 2>/dev/null").c_str());
   std::ifstream in(file);
   std::stringstream text;
