@@ -70,7 +70,7 @@ struct ToolkitState {
   std::vector<WindowClass> windowClasses;
   Window* modalDialog = nullptr;                // innermost running modal dialog, or nullptr
   QWidget* controlBeingSet = nullptr;           // control whose text the toolkit is setting
-  QWidget* lastClickedButton = nullptr;         // double-click filter
+  QPointer<QWidget> lastClickedButton;          // double-click filter; forgets a destroyed button
   uint32_t lastClickTime = 0;
   int mouseTrackingDepth = 0;                   // > 0 while IsMouseButtonDown pumps input
   bool probingInput = false;                    // IsInputPending is pumping
