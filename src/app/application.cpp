@@ -35,6 +35,8 @@ constexpr int16_t kSplashOkItem = 1;
 constexpr int16_t kSplashBitmap = 256;
 constexpr uint32_t kSplashMilliseconds = 3000;
 constexpr int kLowestColorDepth = 16;
+// Least space around the About box's OK button, in pixels.
+constexpr int32_t kButtonMargin = 6;
 // The Window menu's place in the bar: the document area lists its windows there.
 constexpr int16_t kWindowMenuPosition = 6;
 
@@ -73,7 +75,7 @@ void FitPictureArea(Window* dialog) {
   GetItemRect(dialog, kSplashPictureItem, &area);
   GetBitmapRect(picture, &size);
   GetItemRect(dialog, kSplashOkItem, &ok);
-  const int32_t gap = ok.top - area.bottom;
+  const int32_t gap = ok.top - area.bottom > kButtonMargin ? ok.top - area.bottom : kButtonMargin;
   if (area.right - area.left < size.right) area.right = area.left + size.right;
   if (area.bottom - area.top < size.bottom) area.bottom = area.top + size.bottom;
   SetItemRect(dialog, kSplashPictureItem, &area);
