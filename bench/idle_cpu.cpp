@@ -1,0 +1,129 @@
+// What the program costs when it has nothing to do, and how it looks.
+//
+// Runs the real main loop with a frame, its menu bar and three tiled document
+// windows, an application callback that only counts idle events, for a few
+// seconds; then prints the process's CPU time over wall time against the 3 %
+// ceiling an idle desktop program must stay under, and the longest gap between
+// two idle events (the camera polling needs one at least every 10 ms).
+//
+//   bench_idle_cpu [seconds] [--look shot.png]
+//
+// With --look the screen is also saved as a PNG once the windows have painted
+// (run it under xvfb-run to see the program as a user would).
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "base/ticks.h"
+#include "toolkit/toolkit.h"
+#include "toolkit/toolkit_internal.h"
+
+namespace {
+
+using namespace quillet;
+
+struct Run {
+  double seconds = 3.0;
+  std::string lookPath;
+  uint32_t start = 0;
+  uint32_t lastIdle = 0;
+  uint32_t longestGap = 0;
+  long idles = 0;
+  bool lookTaken = false;
+  double cpuAtStart = 0;
+  std::chrono::steady_clock::time_point wallAtStart;
+};
+Run g_run;
+
+double ProcessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Each document paints a gradient and its name, so the look shows real repaints.
+int32_t DocumentCallback(int16_t event, Window* window, int32_t, int32_t) {
+  if (event != EVT_UPDATE) return 1;
+  QImage* image = BackingImage(window);
+  if (!image) return 1;
+  QPainter painter(image);
+  QLinearGradient gradient(0, 0, image->width(), image->height());
+  gradient.setColorAt(0, QColor(10, 10, 40));
+  gradient.setColorAt(1, QColor(90, 110, 160));
+  painter.fillRect(image->rect(), gradient);
+  char title[256];
+  painter.setPen(Qt::white);
+  painter.drawText(image->rect(), Qt::AlignCenter, QString::fromUtf8(GetWindowTitle(window, title)));
+  PresentBackingImage(window, image->rect());
+  return 1;
+}
+
+int32_t ApplicationCallback(int16_t event, Window*, int32_t, int32_t) {
+  Run& run = g_run;
+  switch (event) {
+    case EVT_STARTUP: {
+      Window* frame = CreateFrameWindow(WK_FRAME, "Quillet public beta release 1.0b1", 0, 0, 0, 0, 1);
+      SetWindowListMenu(GetMenuBarMenu(6));
+      MaximizeWindow(frame);
+      const char* titles[] = {"M42.fit", "NGC 7000.fit", "Jupiter.jpg"};
+      for (const char* title : titles) {
+        Window* window =
+            CreateDocumentWindow(WK_IMAGE, title, 0, 0, 0, 0, 0, WF_DOCUMENT, nullptr, DocumentCallback);
+        ShowSizeGrip(window);
+        SelectWindow(window);
+      }
+      TileDocumentWindows();
+      run.start = run.lastIdle = GetTickCount();
+      run.cpuAtStart = ProcessCpuSeconds();
+      run.wallAtStart = std::chrono::steady_clock::now();
+      return 1;
+    }
+    case EVT_IDLE: {
+      const uint32_t now = GetTickCount();
+      // The first second settles the windows; gaps are measured after it.
+      if (now - run.start > 1000 && now - run.lastIdle > run.longestGap) run.longestGap = now - run.lastIdle;
+      run.lastIdle = now;
+      ++run.idles;
+      if (!run.lookPath.empty() && !run.lookTaken && now - run.start > 1500) {
+        run.lookTaken = true;
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(run.lookPath));
+      }
+      if (now - run.start >= run.seconds * 1000) RequestQuit(0);
+      return 1;
+    }
+    default:
+      return 1;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--look") == 0 && i + 1 < argc)
+      g_run.lookPath = argv[++i];
+    else
+      g_run.seconds = std::atof(argv[i]) > 0 ? std::atof(argv[i]) : g_run.seconds;
+  }
+  if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  InitToolkit(nullptr);
+  RunEventLoop(ApplicationCallback);
+  const double cpu = ProcessCpuSeconds() - g_run.cpuAtStart;
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - g_run.wallAtStart).count();
+  const double share = cpu / wall;
+  std::printf("idle program: %.2f%% of one core (%.3f s CPU over %.2f s), ceiling 3%%, ratio to ceiling %.3f\n",
+              share * 100, cpu, wall, share / 0.03);
+  std::printf("idle events: %ld (%.0f per second), longest gap %u ms (need <= 10)\n", g_run.idles,
+              g_run.idles / wall, g_run.longestGap);
+  return 0;
+}
