@@ -6,14 +6,16 @@
 // ceiling an idle desktop program must stay under, and the longest gap between
 // two idle events (the camera polling needs one at least every 10 ms).
 //
-//   bench_idle_cpu [seconds] [--look shot.png]
+//   bench_idle_cpu [seconds]        measure for that many seconds (default 3)
+//   bench_idle_cpu --look shot.png  save the screen, File menu open, and stop
 //
-// With --look the screen is also saved as a PNG once the windows have painted
-// (run it under xvfb-run to see the program as a user would).
+// Measuring starts one second after start-up, once the windows have painted.
+// Run --look under xvfb-run to see the program as a user would.
 #include <sys/resource.h>
 
 #include <QApplication>
 #include <QImage>
+#include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
@@ -38,7 +40,8 @@ struct Run {
   uint32_t lastIdle = 0;
   uint32_t longestGap = 0;
   long idles = 0;
-  bool lookTaken = false;
+  bool menuOpened = false;
+  bool measuring = false;
   double cpuAtStart = 0;
   std::chrono::steady_clock::time_point wallAtStart;
 };
@@ -82,21 +85,34 @@ int32_t ApplicationCallback(int16_t event, Window*, int32_t, int32_t) {
         SelectWindow(window);
       }
       TileDocumentWindows();
-      run.start = run.lastIdle = GetTickCount();
-      run.cpuAtStart = ProcessCpuSeconds();
-      run.wallAtStart = std::chrono::steady_clock::now();
+      run.start = GetTickCount();
       return 1;
     }
     case EVT_IDLE: {
       const uint32_t now = GetTickCount();
-      // The first second settles the windows; gaps are measured after it.
-      if (now - run.start > 1000 && now - run.lastIdle > run.longestGap) run.longestGap = now - run.lastIdle;
+      if (!run.lookPath.empty()) {
+        if (!run.menuOpened && now - run.start > 1000) {
+          run.menuOpened = true;
+          QMenu* file = QtMenuOf(GetMenuBarMenu(1));
+          QWidget* frame = PlatformWidget(GetMainWindow());
+          file->popup(frame->mapToGlobal(QPoint(0, frame->property("menuBarHeight").toInt() + 24)));
+        } else if (run.menuOpened && now - run.start > 1600) {
+          QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(run.lookPath));
+          RequestQuit(0);
+        }
+        return 1;
+      }
+      if (!run.measuring) {
+        if (now - run.start < 1000) return 1;  // let the windows settle and paint
+        run.measuring = true;
+        run.start = run.lastIdle = now;
+        run.cpuAtStart = ProcessCpuSeconds();
+        run.wallAtStart = std::chrono::steady_clock::now();
+        return 1;
+      }
+      if (now - run.lastIdle > run.longestGap) run.longestGap = now - run.lastIdle;
       run.lastIdle = now;
       ++run.idles;
-      if (!run.lookPath.empty() && !run.lookTaken && now - run.start > 1500) {
-        run.lookTaken = true;
-        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(run.lookPath));
-      }
       if (now - run.start >= run.seconds * 1000) RequestQuit(0);
       return 1;
     }
@@ -117,6 +133,7 @@ int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   InitToolkit(nullptr);
   RunEventLoop(ApplicationCallback);
+  if (!g_run.lookPath.empty()) return 0;
   const double cpu = ProcessCpuSeconds() - g_run.cpuAtStart;
   const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - g_run.wallAtStart).count();

@@ -197,7 +197,12 @@ void ConcealWindow(Window* window) {
 }
 
 void MaximizeWindow(Window* window) {
-  if (QWidget* outer = OuterWidget(window)) ChangeStateQuietly(outer, [](QWidget* w) { w->showMaximized(); });
+  QWidget* outer = OuterWidget(window);
+  if (!outer) return;
+  // Without a window manager (a bare X server) asking for the maximized state
+  // moves nothing, so a top-level window is also given the work area itself.
+  if (outer->isWindow()) outer->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+  ChangeStateQuietly(outer, [](QWidget* w) { w->showMaximized(); });
 }
 
 void RestoreWindow(Window* window) {
