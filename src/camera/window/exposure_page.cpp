@@ -51,10 +51,11 @@ constexpr PositionRule kPositionRules[] = {
     {0.01, 0.0, 0.0, 0.0},   {0.1, 0.0, 100.0, 0.0},  {1.0, 1.0, 10.0, 0.0},
     {10.0, 0.0, 1.0, 20.0},  {100.0, 0.0, 0.1, 30.0}, {1000.0, 0.0, 0.01, 40.0},
 };
-// Lengths come from the trackbar as floats: 0.7 s is stored as 0.69999999, which
-// would truncate one position short.  A margin far below any step keeps the
-// trackbar where the length came from.
-constexpr double kPositionMargin = 1e-4;
+// Lengths come from the trackbar as floats: 0.7 s is stored as 0.69999999 and
+// 0.01 s as 0.0099999998, which would land one position short (or in the decade
+// below).  Raising the length by far less than any step before it is compared
+// and truncated keeps the trackbar where the length came from.
+constexpr double kLengthNudge = 1.0 + 1e-6;
 
 int16_t ModeEntry(int16_t mode) {
   return mode >= EXPOSURE_MULTIPLE_FILES ? kMultipleEntry : mode;
@@ -127,11 +128,10 @@ float LengthOfTrackbarPosition(int16_t position) {
 }
 
 int16_t TrackbarPositionOfLength(float seconds) {
-  const double length = seconds;
+  const double length = seconds * kLengthNudge;
   for (const PositionRule& rule : kPositionRules)
     if (length < rule.below)
-      return static_cast<int16_t>((length + rule.lengthOffset) * rule.scale + rule.positionOffset +
-                                  kPositionMargin);
+      return static_cast<int16_t>((length + rule.lengthOffset) * rule.scale + rule.positionOffset);
   return kLengthPositionMax;
 }
 

@@ -352,13 +352,17 @@ void FinishExposure(Camera* camera) {
 }
 
 void StopExposureSequence(Camera* camera) {
+  // A download under way has reached the window even before it is shown: the
+  // rows it read stay, and FinishExposure shows them.
+  const bool downloading = camera->exposureState == EXPOSURE_DOWNLOADING;
   if (camera->exposureState == EXPOSURE_EXPOSING) AbortCameraExposure(camera);
-  if (camera->exposureState == EXPOSURE_DOWNLOADING) EndCameraReadout(camera);
+  if (downloading) EndCameraReadout(camera);
   MoveFilter(camera, camera->selectedFilterPosition);
   FreeExposureList(camera);
   RefreshExposureStatus(0);
   camera->exposureCounter = 0;
-  if (camera->exposureWindow && !IsWindowShown(camera->exposureWindow)) CloseExposureWindow(camera);
+  if (camera->exposureWindow && !downloading && !IsWindowShown(camera->exposureWindow))
+    CloseExposureWindow(camera);
 }
 
 }  // namespace quillet

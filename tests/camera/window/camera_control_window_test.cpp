@@ -1,0 +1,165 @@
+// The Camera Control window and its Setup, Temperature and Exposure pages, and the
+// Multiple Exposure Setup dialog, driven as a user drives them.
+#include <cmath>
+#include <string>
+
+#include "app/application.h"
+#include "camera/window/camera_control_pages.h"
+#include "camera/window/camera_control_window.h"
+#include "camera_window_support.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/test_harness.h"
+
+namespace quillet {
+namespace {
+
+// The Multiple Exposure Setup dialog opens over the Camera Control window; its
+// answers go straight to the dialog (text set, clicks delivered as the button's
+// events) so that they don't depend on which window the platform has enabled.
+inline void Type(Window* dialog, int16_t item, const char* text) { SetItemText(dialog, item, text); }
+inline void Press(Window* dialog, int16_t item) { DispatchEvent(EVT_ITEM, dialog, item, ITEM_CLICKED); }
+
+std::string ItemText(Window* page, int16_t item) {
+  char text[256];
+  return GetItemText(page, item, text);
+}
+
+TEST(LengthTrackbarTest, FiveDecadesBothWays) {
+  struct Case {
+    int16_t position;
+    float seconds;
+  };
+  const Case cases[] = {{1, 0.01f}, {10, 0.1f}, {11, 0.1f}, {15, 0.5f}, {20, 1.0f}, {22, 2.0f},
+                        {35, 50.0f}, {41, 100.0f}, {50, 1000.0f}};
+  for (const Case& c : cases) EXPECT_FLOAT_EQ(LengthOfTrackbarPosition(c.position), c.seconds) << c.position;
+  // Every position's length leads back to it, however the float rounded it.
+  for (int16_t position = 1; position <= 50; ++position) {
+    const int16_t back = TrackbarPositionOfLength(LengthOfTrackbarPosition(position));
+    // 10, 20, 30 and 40 end one decade and start the next with the same length.
+    const bool decadeEnd = position % 10 == 0 && position < 50;
+    EXPECT_EQ(back, decadeEnd ? position + 1 : position) << position;
+  }
+  EXPECT_EQ(TrackbarPositionOfLength(0.005f), 0);
+  EXPECT_EQ(TrackbarPositionOfLength(2.5f), 22);
+  EXPECT_EQ(TrackbarPositionOfLength(5000.0f), 50);
+}
+
+using CameraControlTest = CameraWindowTest;
+
+TEST_F(CameraControlTest, LengthTrackbarAndTypedLength) {
+  Window* page = ShowTab(3);
+  char title[256];
+  EXPECT_STREQ(GetWindowTitle(GetCameraControlDialog(), title), "Camera Exposure Control");
+  DragSlider(page, 16, 15);
+  EXPECT_EQ(ItemText(page, 17), "0.50");
+  EXPECT_FLOAT_EQ(camera->exposureLength, 0.5f);
+  DragSlider(page, 16, 35);
+  EXPECT_EQ(ItemText(page, 17), "50.00");
+
+  TypeItemText(page, 17, "2.5");
+  EXPECT_FLOAT_EQ(camera->exposureLength, 50.0f) << "typing alone changes nothing";
+  ClickItem(page, 3);  // Start
+  EXPECT_EQ(GetItemValue(page, 16), 22);
+  EXPECT_FLOAT_EQ(camera->exposureLength, 2.5f);
+  EXPECT_EQ(camera->exposureState, EXPOSURE_EXPOSING);
+  ClickItem(page, 3);  // Stop
+  EXPECT_EQ(camera->exposureState, EXPOSURE_IDLE);
+}
+
+TEST_F(CameraControlTest, TemperatureTrackbarChangesTheCameraOnlyWhenReleased) {
+  Window* page = ShowTab(2);
+  char title[256];
+  EXPECT_STREQ(GetWindowTitle(GetCameraControlDialog(), title), "Camera Temperature Control");
+  EXPECT_EQ(GetSelectedRadioItem(page, 5, 6), 5);
+  SetItemValue(page, 14, -10);
+  DispatchEvent(EVT_ITEM, page, 14, SCROLL_THUMBTRACK);
+  EXPECT_EQ(ItemText(page, 15), "-10.0");
+  EXPECT_EQ(camera->regulationOn, 0);
+  EXPECT_FLOAT_EQ(camera->setpoint, 0.0f);
+  DragSlider(page, 14, -10);  // ... and let go
+  EXPECT_EQ(camera->regulationOn, 1);
+  EXPECT_FLOAT_EQ(camera->setpoint, -10.0f);
+  EXPECT_EQ(GetSelectedRadioItem(page, 5, 6), 6);
+
+  TypeItemText(page, 15, "-20");
+  ClickItem(page, 3);  // Set
+  EXPECT_EQ(GetItemValue(page, 14), -20);
+  EXPECT_FLOAT_EQ(camera->setpoint, -20.0f);
+  ClickItem(page, 5);  // regulation off
+  EXPECT_EQ(camera->regulationOn, 0);
+  EXPECT_EQ(GetSelectedRadioItem(page, 5, 6), 5);
+  RefreshTemperatureStatus(0);
+  EXPECT_EQ(ItemText(page, 8), "0.0");
+}
+
+TEST_F(CameraControlTest, MultipleExposureSetupRefusesNoExposuresAndCancelKeepsTheMode) {
+  Window* page = ShowTab(3);
+  ScriptDialog([](Window* dialog) {
+    Type(dialog, 4, "0");
+    ScriptAlert(ALERT_ANSWER_OK);
+    Press(dialog, 1);  // refused: the dialog stays
+    Type(dialog, 4, "4");
+    Press(dialog, 5);  // combine
+    Press(dialog, 1);
+  });
+  ChooseComboItem(page, 5, 4);
+  EXPECT_STREQ(LastAlertText(), "The number of exposures must be a whole number from 1 to 32767.");
+  EXPECT_EQ(camera->exposureMode, EXPOSURE_MULTIPLE_COMBINED);
+  EXPECT_EQ(camera->exposureCount, 4);
+
+  ScriptDialog([](Window* dialog) {
+    Type(dialog, 4, "9");
+    Press(dialog, 6);
+    Press(dialog, 2);  // Cancel
+  });
+  ChooseComboItem(page, 5, 4);
+  EXPECT_EQ(camera->exposureMode, EXPOSURE_MULTIPLE_COMBINED);
+  EXPECT_EQ(camera->exposureCount, 4);
+  EXPECT_EQ(GetItemValue(page, 5), 4);
+
+  ChooseComboItem(page, 5, 1);  // Focus
+  ScriptDialog([](Window* dialog) { Press(dialog, 2); });
+  ChooseComboItem(page, 5, 4);
+  EXPECT_EQ(camera->exposureMode, EXPOSURE_FOCUS);
+  EXPECT_EQ(GetItemValue(page, 5), 1) << "cancelled: the list shows the mode again";
+}
+
+TEST_F(CameraControlTest, HidingAndShowingKeepsThePage) {
+  Window* control = GetCameraControlDialog();
+  ShowTab(3);
+  EXPECT_TRUE(IsWindowShown(control));
+  DispatchMenuCommand(MENU_WINDOW, 5);  // Window > Camera Control hides it
+  EXPECT_FALSE(IsWindowShown(control));
+  DispatchMenuCommand(MENU_WINDOW, 5);
+  EXPECT_TRUE(IsWindowShown(control));
+  Window* page = nullptr;
+  EXPECT_EQ(GetCameraControlPage(&page), 203);
+  EXPECT_NE(page, nullptr);
+}
+
+TEST_F(CameraControlTest, SetupPageConnectsAndDisconnects) {
+  Window* page = ShowTab(1);
+  EXPECT_EQ(ItemText(page, 3), "Disconnect");
+  ClickItem(page, 3);
+  EXPECT_EQ(GetConnectedCamera(), nullptr);
+  EXPECT_EQ(ItemText(page, 3), "Connect");
+  // The Cookbook 245 on a serial port can't be opened.
+  ChooseComboItem(page, 5, 10);
+  ChooseComboItem(page, 9, 1);
+  ScriptAlert(ALERT_ANSWER_OK);
+  ClickItem(page, 3);
+  EXPECT_STREQ(LastAlertText(), "Can't open camera connection!");
+  EXPECT_EQ(GetConnectedCamera(), nullptr);
+  ChooseComboItem(page, 5, 1);
+  ClickItem(page, 3);
+  camera = GetConnectedCamera();
+  ASSERT_NE(camera, nullptr);
+
+  // Without a camera the Exposure page offers nothing to press.
+  DisconnectCamera();
+  page = ShowTab(3);
+  EXPECT_EQ(ItemText(page, 3), "Start");
+}
+
+}  // namespace
+}  // namespace quillet

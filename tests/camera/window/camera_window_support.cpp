@@ -1,0 +1,121 @@
+// The test program's start-up and fixture; see camera_window_support.h.
+#include "camera_window_support.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <filesystem>
+#include <unistd.h>
+
+#include "app/application.h"
+#include "app/image_window_hooks.h"
+#include "base/ticks.h"
+#include "camera/window/camera_control_window.h"
+#include "camera/window/exposure_sequence.h"
+#include "display/window/image_window.h"
+#include "display/window/image_window_list.h"
+#include "image/fits_file.h"
+#include "image/fits_image.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/pending_events.h"
+#include "toolkit/test_harness.h"
+#include "toolkit/toolkit_internal.h"
+
+namespace quillet {
+
+namespace {
+
+std::string gWorkingFolder;
+
+void WriteDemoImage(const std::string& path) {
+  FITSImage* image = CreateFITSImage(16, 2, kDemoColumns, kDemoRows, 1, 0.0, 1.0);
+  ASSERT_NE(image, nullptr);
+  for (int row = 0; row < kDemoRows; ++row)
+    for (int column = 0; column < kDemoColumns; ++column) image->data[0][row][column] = DemoSample(row, column);
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(WriteFITSFile(file, image));
+  std::fclose(file);
+  FreeFITSImage(image);
+}
+
+class ProgramEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    const std::filesystem::path folder =
+        std::filesystem::path(QUILLET_BINARY_DIR) / "test_camera_window_files" / std::to_string(getpid());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    gWorkingFolder = folder.string();
+    WriteDemoImage(gWorkingFolder + "/DemoImage.fit");
+    ASSERT_EQ(chdir(gWorkingFolder.c_str()), 0);
+    InitToolkit(nullptr);
+    EnableTestHarness(true);
+    InstallImageWindowHooks();
+    Toolkit().applicationCallback = &ApplicationCallback;
+    DispatchEvent(EVT_STARTUP, nullptr, 0, 0);
+    DispatchPendingEvents();
+  }
+  void TearDown() override {
+    DisconnectCamera();
+    while (Window* window = FirstImageWindow()) DisposeImageWindow(window);
+    DisposeCameraControlWindow();
+    DispatchPendingEvents();
+    std::error_code ignored;
+    std::filesystem::remove_all(gWorkingFolder, ignored);
+    delete qApp;
+  }
+};
+
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new ProgramEnvironment);
+
+}  // namespace
+
+const std::string& WorkingFolder() { return gWorkingFolder; }
+
+Window* ShowTab(int16_t tab) {
+  Window* control = GetCameraControlDialog();
+  if (!control) return nullptr;
+  ChooseTab(control, 1, tab == 1 ? 2 : 1);
+  ChooseTab(control, 1, tab);
+  Window* page = nullptr;
+  GetCameraControlPage(&page);
+  return page;
+}
+
+bool SequenceRunning(const Camera* camera) {
+  return camera->exposureState != EXPOSURE_IDLE || camera->currentExposureItem;
+}
+
+void IdleTurn() {
+  DispatchPendingEvents();
+  DispatchEvent(EVT_IDLE, nullptr, 0, 0);
+}
+
+void RunUntilIdle(Camera* camera, uint32_t limitMs) {
+  const uint32_t start = GetTickCount();
+  while (SequenceRunning(camera) && GetTickCount() - start < limitMs) {
+    IdleTurn();
+    WaitMilliseconds(1);
+  }
+}
+
+void CameraWindowTest::SetUp() {
+  ClearScripts();
+  EnableTestHarness(true);
+  Window* setup = ShowTab(1);
+  ASSERT_NE(setup, nullptr);
+  ClickItem(setup, 3);  // Connect, with the remembered choices: the demonstration camera
+  camera = GetConnectedCamera();
+  ASSERT_NE(camera, nullptr);
+}
+
+void CameraWindowTest::TearDown() {
+  DisconnectCamera();
+  while (Window* window = FirstImageWindow()) DisposeImageWindow(window);
+  DispatchPendingEvents();
+  EXPECT_EQ(CountUnscriptedQuestions(), 0) << (LastAlertText() ? LastAlertText() : "");
+  ClearScripts();
+}
+
+}  // namespace quillet

@@ -1,0 +1,40 @@
+// The program started once per test process with the Camera Control window, a
+// small DemoImage.fit in a fresh working folder, and a fixture that connects the
+// demonstration camera before each test and lets everything go after it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "camera/camera.h"
+#include "toolkit/toolkit.h"
+
+namespace quillet {
+
+// Size of the picture the demonstration camera serves in these tests; sample
+// (row, column) is DemoSample(row, column).
+constexpr int16_t kDemoColumns = 40;
+constexpr int16_t kDemoRows = 400;  // a download long enough to be stopped half-way
+inline float DemoSample(int row, int column) { return static_cast<float>(row * kDemoColumns + column + 1); }
+
+// The working folder of the test process (it holds DemoImage.fit).
+const std::string& WorkingFolder();
+
+// Shows tab 1..5 of the Camera Control window and gives its page.
+Window* ShowTab(int16_t tab);
+// Runs idle turns of the program until the sequence is over (or `limitMs`).
+void RunUntilIdle(Camera* camera, uint32_t limitMs = 20000);
+// One idle turn: pending platform work, then EVT_IDLE.
+void IdleTurn();
+bool SequenceRunning(const Camera* camera);
+
+class CameraWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  Camera* camera = nullptr;
+};
+
+}  // namespace quillet

@@ -1,0 +1,140 @@
+// The Display page over the current image window: slider scales, manual and
+// automatic scaling, Live redraw, the colour table and frame lists.
+#include <string>
+
+#include "camera/window/camera_control_window.h"
+#include "camera_window_support.h"
+#include "display/display_view.h"
+#include "display/window/image_window.h"
+#include "display/window/image_window_list.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/test_harness.h"
+
+namespace quillet {
+namespace {
+
+constexpr int16_t kAutomatic = 5, kManual = 6, kMinSlider = 8, kMinEdit = 9, kMaxSlider = 11, kMaxEdit = 12,
+                  kListLabel = 13, kList = 14, kLive = 15;
+
+std::string ItemText(Window* page, int16_t item) {
+  char text[256];
+  return GetItemText(page, item, text);
+}
+
+class DisplayPageTest : public ::testing::Test {
+ protected:
+  // A window in front whose image holds `first`, `first + step`, ...
+  Window* OpenImage(ImageType type, float first, float step, int16_t columns = 64, int16_t rows = 64) {
+    Image* image = CreateImage("Test", type, type == IMAGE_RGB ? 3 : 1, rows, columns);
+    for (int16_t plane = 0; plane < GetImagePlaneCount(image); ++plane)
+      for (int16_t row = 0; row < rows; ++row)
+        for (int16_t column = 0; column < columns; ++column)
+          GetImageRow(image, plane, row)[column] = first + step * (row * columns + column);
+    Window* window = CreateImageWindow(image);
+    SelectWindow(window);
+    SetCurrentImageWindow(window);
+    DisplayView* view = GetImageWindowView(window);
+    UpdateDisplayScaling(view);
+    RenderDisplayBitmap(view);
+    return window;
+  }
+  void TearDown() override {
+    while (Window* window = FirstImageWindow()) DisposeImageWindow(window);
+    SetCurrentImageWindow(nullptr);
+    ClearScripts();
+  }
+};
+
+TEST_F(DisplayPageTest, SlidersSitOnTheImageScale) {
+  struct Case {
+    float first, step, minimum, maximum;
+    int16_t minSlider, maxSlider;
+  };
+  // Within 0..255 the scale is 0..255; a constant image outside it has no scale.
+  const Case cases[] = {
+      {0.0f, 255.0f / 4095.0f, 0.0f, 255.0f, 0, 100},
+      {1000.0f, 0.0f, 1000.0f, 1000.0f, 0, 0},
+      {100.0f, 0.0f, 100.0f, 100.0f, 39, 39},
+  };
+  for (const Case& c : cases) {
+    Window* window = OpenImage(IMAGE_MONO, c.first, c.step);
+    DisplayView* view = GetImageWindowView(window);
+    SetDisplayScalingMode(view, SCALING_MANUAL);
+    SetDisplayMinimum(view, c.minimum);
+    SetDisplayMaximum(view, c.maximum);
+    Window* page = ShowTab(4);
+    EXPECT_EQ(GetItemValue(page, kMinSlider), c.minSlider) << c.first;
+    EXPECT_EQ(GetItemValue(page, kMaxSlider), c.maxSlider) << c.first;
+    EXPECT_EQ(GetSelectedRadioItem(page, kAutomatic, kManual), kManual);
+    DisposeImageWindow(window);
+  }
+}
+
+TEST_F(DisplayPageTest, DraggingMakesManualAndAutomaticRestoresTheLevels) {
+  Window* window = OpenImage(IMAGE_MONO, 0.0f, 1.0f);  // 0..4095
+  DisplayView* view = GetImageWindowView(window);
+  const float automaticMinimum = GetDisplayMinimum(view);
+  const float automaticMaximum = GetDisplayMaximum(view);
+  Window* page = ShowTab(4);
+  char title[256];
+  EXPECT_STREQ(GetWindowTitle(GetCameraControlDialog(), title), "Image Display");
+  EXPECT_EQ(GetSelectedRadioItem(page, kAutomatic, kManual), kAutomatic);
+  DragSlider(page, kMaxSlider, 50);
+  EXPECT_FLOAT_EQ(GetDisplayMaximum(view), 2047.5f);
+  EXPECT_EQ(ItemText(page, kMaxEdit), "2047.50");
+  EXPECT_EQ(GetDisplayScalingMode(view), SCALING_MANUAL);
+  EXPECT_EQ(GetSelectedRadioItem(page, kAutomatic, kManual), kManual);
+
+  TypeItemText(page, kMinEdit, "100");
+  TypeItemText(page, kMaxEdit, "200");
+  ClickItem(page, 3);  // Redraw
+  EXPECT_FLOAT_EQ(GetDisplayMinimum(view), 100.0f);
+  EXPECT_FLOAT_EQ(GetDisplayMaximum(view), 200.0f);
+
+  ClickItem(page, kAutomatic);
+  EXPECT_EQ(GetDisplayScalingMode(view), SCALING_AUTOMATIC);
+  EXPECT_FLOAT_EQ(GetDisplayMinimum(view), automaticMinimum);
+  EXPECT_FLOAT_EQ(GetDisplayMaximum(view), automaticMaximum);
+}
+
+TEST_F(DisplayPageTest, WithoutLiveRedrawADragRendersOnlyWhenReleased) {
+  Window* window = OpenImage(IMAGE_MONO, 0.0f, 1.0f);
+  DisplayView* view = GetImageWindowView(window);
+  Window* page = ShowTab(4);
+  ClickItem(page, kLive);
+  ASSERT_FALSE(GetLiveRedraw());
+  // The bitmap's first byte shows the bottom-left sample, 4032, clipped to 255 by
+  // the automatic range; a maximum of 4095 shows it just below.
+  const uint8_t before = view->bitmap->pixels[0];
+  SetItemValue(page, kMaxSlider, 100);
+  DispatchEvent(EVT_ITEM, page, kMaxSlider, SCROLL_THUMBTRACK);
+  EXPECT_EQ(ItemText(page, kMaxEdit), "4095.00");
+  EXPECT_EQ(view->bitmap->pixels[0], before) << "a drag without Live redraw must not render";
+  DispatchEvent(EVT_ITEM, page, kMaxSlider, SCROLL_THUMBDONE);
+  EXPECT_LT(view->bitmap->pixels[0], before) << "releasing the thumb renders";
+  ClickItem(page, kLive);
+  EXPECT_TRUE(GetLiveRedraw());
+}
+
+TEST_F(DisplayPageTest, ListOffersTablesOrFramesAndIsEmptyWithoutAWindow) {
+  Window* mono = OpenImage(IMAGE_MONO, 0.0f, 1.0f);
+  Window* page = ShowTab(4);
+  EXPECT_EQ(ItemText(page, kListLabel), "Color Table:");
+  EXPECT_EQ(GetControlMaximum(GetItemControl(page, kList)), 10);
+  ChooseComboItem(page, kList, 2);
+  EXPECT_EQ(GetColorTable(GetImageWindowView(mono)), 2);
+
+  Window* rgb = OpenImage(IMAGE_RGB, 0.0f, 1.0f);
+  RefreshDisplayPage(rgb);
+  EXPECT_EQ(ItemText(page, kListLabel), "Color Frame:");
+  EXPECT_EQ(GetControlMaximum(GetItemControl(page, kList)), 4);
+  ChooseComboItem(page, kList, 3);
+  EXPECT_EQ(GetColorFrame(GetImageWindowView(rgb)), 3);
+
+  RefreshDisplayPage(nullptr);
+  EXPECT_EQ(ItemText(page, kMinEdit), "");
+  EXPECT_EQ(ItemText(page, kMaxEdit), "");
+}
+
+}  // namespace
+}  // namespace quillet

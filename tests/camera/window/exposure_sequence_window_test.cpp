@@ -1,0 +1,243 @@
+// Exposure sequencing through the Exposure page with the demonstration camera:
+// planning as the user starts it, timing by idle turns, downloads into the
+// exposure window, the shutter questions, Stop and closing the window.
+#include <QTimer>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/document_commands.h"
+#include "base/memory.h"
+#include "base/ticks.h"
+#include "camera/exposure_list.h"
+#include "camera/window/camera_control_window.h"
+#include "camera/window/exposure_sequence.h"
+#include "camera_window_support.h"
+#include "display/window/image_window.h"
+#include "display/window/image_window_list.h"
+#include "image/image_object.h"
+#include "resources/string_table.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/test_harness.h"
+
+namespace quillet {
+namespace {
+
+// The Multiple Exposure Setup dialog opens over the Camera Control window; its
+// answers go straight to the dialog (text set, clicks delivered as the button's
+// events) so that they don't depend on which window the platform has enabled.
+inline void Type(Window* dialog, int16_t item, const char* text) { SetItemText(dialog, item, text); }
+inline void Press(Window* dialog, int16_t item) { DispatchEvent(EVT_ITEM, dialog, item, ITEM_CLICKED); }
+
+constexpr int16_t kStart = 3, kMode = 5, kDark = 7, kLength = 17, kStatus = 19;
+
+std::string ItemText(Window* page, int16_t item) {
+  char text[256];
+  return GetItemText(page, item, text);
+}
+
+Image* ExposureImage(Camera* camera) { return GetImageWindowImage(camera->exposureWindow); }
+
+// The Exposure page with mode, dark frame mode and length chosen as a user would.
+Window* ChooseExposure(int16_t mode, int16_t dark, const char* seconds) {
+  Window* page = ShowTab(3);
+  if (mode) ChooseComboItem(page, kMode, mode);
+  ChooseComboItem(page, kDark, dark);
+  TypeItemText(page, kLength, seconds);
+  return page;
+}
+
+// Answers the Multiple Exposure Setup dialog: count, combined or separate files.
+void ScriptMultiple(const char* count, bool combine) {
+  ScriptDialog([count, combine](Window* dialog) {
+    Type(dialog, 4, count);
+    Press(dialog, combine ? 5 : 6);
+    Press(dialog, 1);
+  });
+}
+
+bool ImageEquals(const Image* image, int16_t plane, float (*expected)(int, int)) {
+  for (int row = 0; row < GetImageHeight(image); ++row)
+    for (int column = 0; column < GetImageWidth(image); ++column)
+      if (GetImageSample(image, plane, row, column) != expected(row, column)) return false;
+  return true;
+}
+
+float Demo(int row, int column) { return DemoSample(row, column); }
+float TripleDemo(int row, int column) { return 3.0f * DemoSample(row, column); }
+
+using ExposureSequenceTest = CameraWindowTest;
+
+TEST_F(ExposureSequenceTest, FocusRepeatsUntilStop) {
+  Window* page = ChooseExposure(EXPOSURE_FOCUS, DARK_NEVER, "0.1");
+  ClickItem(page, kStart);
+  EXPECT_EQ(ItemText(page, kStart), "Stop");
+  const uint32_t start = GetTickCount();
+  while (camera->exposureCounter < 3 && SequenceRunning(camera) && GetTickCount() - start < 20000) IdleTurn();
+  ASSERT_GE(camera->exposureCounter, 3) << "focus exposures must keep coming";
+  ASSERT_NE(camera->currentExposureItem, nullptr);
+  EXPECT_TRUE(IsWindowShown(camera->exposureWindow));
+  EXPECT_TRUE(ImageEquals(ExposureImage(camera), 0, Demo));
+  ClickItem(page, kStart);  // Stop
+  EXPECT_FALSE(SequenceRunning(camera));
+  EXPECT_EQ(camera->exposureList, nullptr);
+  EXPECT_EQ(ItemText(page, kStart), "Start");
+  EXPECT_EQ(ItemText(page, kStatus), "Ready to expose.");
+}
+
+TEST_F(ExposureSequenceTest, SeparateFilesPlanLightsThenDarksAndCountInTheStatus) {
+  Window* page = ShowTab(3);
+  const std::string pattern = WorkingFolder() + "/M42_%hd.fit";
+  ScriptDialog([&pattern](Window* dialog) {
+    Type(dialog, 4, "3");
+    Press(dialog, 6);
+    ScriptSaveFile(pattern.c_str(), 1);
+    Press(dialog, 7);  // Browse...
+    Press(dialog, 1);
+  });
+  ChooseComboItem(page, kMode, 4);
+  ASSERT_EQ(camera->exposureMode, EXPOSURE_MULTIPLE_FILES);
+  ASSERT_EQ(camera->exposureCount, 3);
+  ChooseComboItem(page, kDark, DARK_ALWAYS);
+  TypeItemText(page, kLength, "0.5");
+  ScriptAlert(ALERT_ANSWER_OK);  // cover the camera before the first dark frame
+  ClickItem(page, kStart);
+
+  std::vector<int16_t> kinds;
+  for (const ExposureItem* item = camera->exposureList; item; item = item->next) kinds.push_back(item->lightFrame);
+  EXPECT_EQ(kinds, (std::vector<int16_t>{1, 1, 1, 0, 0, 0}));
+  EXPECT_EQ(ItemText(page, kStatus).rfind("Exposing light image 1 of 3 (", 0), 0u) << ItemText(page, kStatus);
+
+  RunUntilIdle(camera);
+  EXPECT_EQ(CountPendingScripts(), 0);
+  EXPECT_STREQ(LastAlertText(), FindStringResource(STR_COVER_CAMERA));
+  for (int n = 1; n <= 6; ++n)
+    EXPECT_TRUE(std::filesystem::exists(WorkingFolder() + "/M42_" + std::to_string(n) + ".fit")) << n;
+  EXPECT_EQ(camera->exposureCounter, 0);
+}
+
+TEST_F(ExposureSequenceTest, ColorModeWithOnlyCopiesTheDarkFrameIntoAllPlanes) {
+  Window* page = ChooseExposure(EXPOSURE_COLOR, DARK_ONLY, "0.1");
+  ScriptAlert(ALERT_ANSWER_OK);  // the dark frame needs the camera covered
+  ClickItem(page, kStart);
+  RunUntilIdle(camera);
+  EXPECT_STREQ(LastAlertText(), FindStringResource(STR_COVER_CAMERA));
+  Image* image = ExposureImage(camera);
+  ASSERT_NE(image, nullptr);
+  ASSERT_EQ(GetImageType(image), IMAGE_RGB);
+  for (int16_t plane = 0; plane < 3; ++plane) EXPECT_TRUE(ImageEquals(image, plane, Demo)) << plane;
+}
+
+TEST_F(ExposureSequenceTest, SelectionSkipsLinesAndChangesOnlyItsColumns) {
+  Window* page = ChooseExposure(EXPOSURE_FOCUS, DARK_NEVER, "0.05");
+  ClickItem(page, kStart);
+  ClickItem(page, kStart);  // Stop after the first frame: the window now exists
+  Window* window = camera->exposureWindow;
+  ASSERT_NE(window, nullptr);
+  Image* image = ExposureImage(camera);
+  for (int16_t row = 0; row < kDemoRows; ++row)
+    for (int16_t column = 0; column < kDemoColumns; ++column) GetImageRow(image, 0, row)[column] = -1.0f;
+  SetImageWindowSelection(window, NewImageObject(OBJECT_RECTANGLE, 20, 10, 29, 50));
+
+  ClickItem(page, kStart);
+  ClickItem(page, kStart);
+  for (int row = 0; row < kDemoRows; ++row)
+    for (int column = 0; column < kDemoColumns; ++column) {
+      const bool inside = row >= 10 && row <= 50 && column >= 20 && column <= 29;
+      ASSERT_EQ(GetImageSample(image, 0, row, column), inside ? DemoSample(row, column) : -1.0f)
+          << row << "," << column;
+    }
+}
+
+TEST_F(ExposureSequenceTest, ShortExposuresFinishInStartAndLongerOnesOnIdleTurns) {
+  Window* page = ChooseExposure(EXPOSURE_IMAGE, DARK_NEVER, "0.05");
+  ClickItem(page, kStart);
+  EXPECT_FALSE(SequenceRunning(camera));
+  ASSERT_NE(camera->exposureWindow, nullptr);
+  EXPECT_TRUE(IsWindowShown(camera->exposureWindow));
+  EXPECT_TRUE(ImageEquals(ExposureImage(camera), 0, Demo));
+
+  TypeItemText(page, kLength, "0.1");
+  ClickItem(page, kStart);
+  EXPECT_EQ(camera->exposureState, EXPOSURE_EXPOSING);
+  RunUntilIdle(camera);
+  EXPECT_FALSE(SequenceRunning(camera));
+}
+
+TEST_F(ExposureSequenceTest, WithoutShutterTheUserCoversAndUncoversTheCamera) {
+  ASSERT_FALSE(CameraHasShutter(camera));
+  Window* page = ChooseExposure(EXPOSURE_IMAGE, DARK_ALWAYS, "0.05");
+  ScriptAlert(ALERT_ANSWER_OK);
+  ClickItem(page, kStart);  // light, then (after the question) dark, all inside Start
+  RunUntilIdle(camera);
+  EXPECT_EQ(CountPendingScripts(), 0);
+  EXPECT_STREQ(LastAlertText(), FindStringResource(STR_COVER_CAMERA));
+  EXPECT_EQ(camera->lightFrame, 0);
+
+  ScriptAlert(ALERT_ANSWER_OK);
+  ScriptAlert(ALERT_ANSWER_OK);
+  TypeItemText(page, kLength, "0.5");
+  ClickItem(page, kStart);  // the next light frame asks first
+  EXPECT_STREQ(LastAlertText(), FindStringResource(STR_UNCOVER_CAMERA));
+  EXPECT_EQ(CountPendingScripts(), 1);
+  ClickItem(page, kStart);  // Stop
+}
+
+TEST_F(ExposureSequenceTest, StopDuringDownloadKeepsTheRowsReadWithoutAnError) {
+  Window* page = ChooseExposure(EXPOSURE_IMAGE, DARK_NEVER, "0.1");
+  ClickItem(page, kStart);
+  // The download lets the user interface run between lines; Stop arrives then.
+  QTimer stopper;
+  Camera* running = camera;
+  QObject::connect(&stopper, &QTimer::timeout, [page, running] {
+    if (running->exposureState == EXPOSURE_DOWNLOADING && running->linesRead > 5) ClickItem(page, kStart);
+  });
+  stopper.start(5);
+  RunUntilIdle(camera);
+  stopper.stop();
+  Window* window = camera->exposureWindow;
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(IsWindowShown(window));
+  Image* image = ExposureImage(camera);
+  EXPECT_EQ(GetImageSample(image, 0, 0, 0), DemoSample(0, 0));
+  EXPECT_EQ(GetImageSample(image, 0, kDemoRows - 1, 0), 0.0f) << "the readout should have stopped early";
+  EXPECT_STREQ(LastAlertText(), "");
+  EXPECT_EQ(ItemText(page, kStart), "Start");
+}
+
+TEST_F(ExposureSequenceTest, ClosingTheExposureWindowStopsAndTheNextStartMakesANewOne) {
+  Window* page = ChooseExposure(EXPOSURE_IMAGE, DARK_NEVER, "0.05");
+  ClickItem(page, kStart);
+  Window* first = camera->exposureWindow;
+  ASSERT_NE(first, nullptr);
+  TypeItemText(page, kLength, "5");
+  ClickItem(page, kStart);
+  ASSERT_EQ(camera->exposureState, EXPOSURE_EXPOSING);
+  ScriptAlert(ALERT_ANSWER_NO);  // don't save the exposure
+  CloseImageWindow(first);
+  EXPECT_FALSE(SequenceRunning(camera));
+  EXPECT_EQ(camera->exposureWindow, nullptr);
+  EXPECT_EQ(FirstImageWindow(), nullptr);
+
+  TypeItemText(page, kLength, "0.05");
+  ClickItem(page, kStart);
+  ASSERT_NE(camera->exposureWindow, nullptr);
+  EXPECT_EQ(FirstImageWindow(), camera->exposureWindow);
+  EXPECT_TRUE(ImageEquals(ExposureImage(camera), 0, Demo));
+}
+
+TEST_F(ExposureSequenceTest, CombinedMultipleOfThreeIsThreeTimesOneExposure) {
+  Window* page = ChooseExposure(EXPOSURE_IMAGE, DARK_NEVER, "0.05");
+  ClickItem(page, kStart);
+  ASSERT_TRUE(ImageEquals(ExposureImage(camera), 0, Demo));
+  ScriptMultiple("3", true);
+  ChooseComboItem(page, kMode, 4);
+  ASSERT_EQ(camera->exposureMode, EXPOSURE_MULTIPLE_COMBINED);
+  ClickItem(page, kStart);
+  RunUntilIdle(camera);
+  EXPECT_TRUE(ImageEquals(ExposureImage(camera), 0, TripleDemo));
+}
+
+}  // namespace
+}  // namespace quillet
