@@ -40,6 +40,7 @@ struct Run {
   uint32_t lastIdle = 0;
   uint32_t longestGap = 0;
   long idles = 0;
+  long gapsOver10 = 0;  // gaps longer than the 10 ms the camera polling needs
   bool menuOpened = false;
   bool measuring = false;
   double cpuAtStart = 0;
@@ -111,6 +112,7 @@ int32_t ApplicationCallback(int16_t event, Window*, int32_t, int32_t) {
         return 1;
       }
       if (now - run.lastIdle > run.longestGap) run.longestGap = now - run.lastIdle;
+      if (now - run.lastIdle > 10) ++run.gapsOver10;
       run.lastIdle = now;
       ++run.idles;
       if (now - run.start >= run.seconds * 1000) RequestQuit(0);
@@ -140,7 +142,7 @@ int main(int argc, char** argv) {
   const double share = cpu / wall;
   std::printf("idle program: %.2f%% of one core (%.3f s CPU over %.2f s), ceiling 3%%, ratio to ceiling %.3f\n",
               share * 100, cpu, wall, share / 0.03);
-  std::printf("idle events: %ld (%.0f per second), longest gap %u ms (need <= 10)\n", g_run.idles,
-              g_run.idles / wall, g_run.longestGap);
+  std::printf("idle events: %ld (%.0f per second), longest gap %u ms, %ld gaps over 10 ms\n", g_run.idles,
+              g_run.idles / wall, g_run.longestGap, g_run.gapsOver10);
   return 0;
 }
