@@ -18,7 +18,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kScratch = fs::path(QUILLET_BINARY_DIR) / "tests" / "cli" / "scratch";
+// Each test writes into a folder of its own, so that ctest can run them side by side.
+fs::path Scratch() {
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  return fs::path(QUILLET_BINARY_DIR) / "tests" / "cli" / "scratch" /
+         (std::string(test->test_suite_name()) + "." + test->name());
+}
 
 struct Result {
   int status;
@@ -40,19 +45,19 @@ std::string Quoted(const std::string& text) {
 }
 
 Result RunCli(const std::vector<std::string>& arguments) {
-  fs::create_directories(kScratch);
+  fs::create_directories(Scratch());
   std::string command = Quoted(QUILLET_CLI);
   for (const std::string& argument : arguments) command += " " + Quoted(argument);
-  command += " >" + Quoted((kScratch / "out.txt").string()) + " 2>" + Quoted((kScratch / "err.txt").string());
+  command += " >" + Quoted((Scratch() / "out.txt").string()) + " 2>" + Quoted((Scratch() / "err.txt").string());
   int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(kScratch / "out.txt"), ReadAll(kScratch / "err.txt")};
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(Scratch() / "out.txt"), ReadAll(Scratch() / "err.txt")};
 }
 
 // Writes a FITS file with the program's writer; samples are value(plane, row, column).
 std::string MakeFile(const std::string& name, int bitpix, int naxis, int columns, int rows, int planes, double bzero,
                      float (*value)(int, int, int)) {
-  fs::create_directories(kScratch);
-  std::string path = (kScratch / name).string();
+  fs::create_directories(Scratch());
+  std::string path = (Scratch() / name).string();
   FITSImage* image = CreateFITSImage(bitpix, naxis, columns, rows, planes, bzero, 1.0);
   for (int p = 0; p < planes; ++p)
     for (int r = 0; r < rows; ++r)
@@ -73,7 +78,7 @@ TEST(Cli, InfoListsEveryReadableFileAndReportsTheOthers) {
                               [](int, int r, int c) { return static_cast<float>(r * 4 + c) * 1000.5f; });
   std::string rgb = MakeFile("rgb.fit", -32, 3, 2, 2, 3, 0.0,
                              [](int p, int r, int c) { return p - 0.1f * static_cast<float>(r + c); });
-  std::string text = (kScratch / "notes.txt").string();
+  std::string text = (Scratch() / "notes.txt").string();
   std::ofstream(text) << "just text\n";
   Result result = RunCli({"info", mono, text, rgb});
   EXPECT_EQ(result.status, 2);
@@ -116,7 +121,7 @@ TEST(Cli, CopyKeepsTypeScalingAndCards) {
     std::fwrite(cards.data(), 1, cards.size(), stream);
     std::fclose(stream);
   }
-  std::string out = (kScratch / "copy-out.fit").string();
+  std::string out = (Scratch() / "copy-out.fit").string();
   Result result = RunCli({"copy", in, out});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(ReadAll(out), ReadAll(in));
@@ -124,10 +129,10 @@ TEST(Cli, CopyKeepsTypeScalingAndCards) {
 
 TEST(Cli, FailuresGiveMessagesAndStatuses) {
   std::string good = MakeFile("good.fit", 8, 2, 2, 2, 1, 0.0, [](int, int, int) { return 1.0f; });
-  std::string noEnd = (kScratch / "no-end.fit").string();
+  std::string noEnd = (Scratch() / "no-end.fit").string();
   std::ofstream(noEnd, std::ios::binary) << std::string(2880, ' ');
   // A file name that looks like a format must come out as it is.
-  std::string formatLike = (kScratch / "%s%n%d.fit").string();
+  std::string formatLike = (Scratch() / "%s%n%d.fit").string();
   std::ofstream(formatLike) << "not FITS";
   struct Case {
     std::vector<std::string> arguments;
@@ -136,8 +141,8 @@ TEST(Cli, FailuresGiveMessagesAndStatuses) {
   } cases[] = {
       {{"dump", noEnd}, 2, Message302("no-end.fit")},
       {{"info", formatLike}, 2, Message302("%s%n%d.fit")},
-      {{"copy", (kScratch / "missing.fit").string(), (kScratch / "x.fit").string()}, 2, Message302("missing.fit")},
-      {{"copy", good, (kScratch / "no-such-folder" / "x.fit").string()},
+      {{"copy", (Scratch() / "missing.fit").string(), (Scratch() / "x.fit").string()}, 2, Message302("missing.fit")},
+      {{"copy", good, (Scratch() / "no-such-folder" / "x.fit").string()},
        3,
        "Quillet can't open the file \"x.fit\"!  It may be missing or in use by another program.\n"},
       {{"copy", good, "/dev/full"}, 3, "Quillet can't write the file \"full\"!  The disk may be full.\n"},
