@@ -177,7 +177,10 @@ void FinishSingle(Camera* camera) {
   SetCameraExposureMode(camera, EXPOSURE_MULTIPLE_COMBINED);
   SetCameraExposureCount(camera, kCombinedCount);
   SetCameraDarkFrameMode(camera, DARK_NEVER);
-  if (!StartExposures("1")) return Fail("the Exposure page is missing");
+  // The demonstration camera's frames don't depend on the length, so longer
+  // exposures here still sum to three times the single one, and their ends show
+  // how closely idle turns keep the time.
+  if (!StartExposures("2")) return Fail("the Exposure page is missing");
   Demo().step = STEP_MULTIPLE;
 }
 
@@ -186,7 +189,7 @@ void FinishMultiple(Camera* camera) {
   if (!window) return Fail("could not save combined.fit");
   if (!SavePicture("3-combined.png")) return Fail("could not save 3-combined.png");
   const bool tripled = SameTimesThree(Demo().singleImage, GetImageWindowImage(window));
-  std::printf("combined multiple exposure of 3 x 1 s: saved combined.fit and 3-combined.png; "
+  std::printf("combined multiple exposure of 3 x 2 s: saved combined.fit and 3-combined.png; "
               "equals 3 x single: %s\n", tripled ? "yes" : "no");
   if (!tripled) return Fail("the combined exposure is not three times the single one");
   std::printf("exposure timing: %d exposures ended on average %.1f ms, at worst %.0f ms after their due time\n",
