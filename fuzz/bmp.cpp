@@ -2,29 +2,13 @@
 // picture that reads becomes an Image, is written as BMP again and must read back
 // with the same colours.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
-#include "formats/bitmap_image.h"
 #include "formats/bmp_format.h"
+#include "raster_fuzz.h"
 
 using namespace quillet;
 
 namespace {
-
-// Pictures larger than this are not converted (or, where the header tells, not
-// decoded), so that a header promising a huge picture tests the decoder, not the
-// machine's memory.
-constexpr long kLargestConvertedPixels = 1L << 22;
-
-DisplayBitmap* ReadBytes(const void* bytes, std::size_t size) {
-  if (size == 0) return nullptr;  // fmemopen refuses an empty buffer
-  std::FILE* stream = fmemopen(const_cast<void*>(bytes), size, "rb");
-  if (!stream) return nullptr;
-  DisplayBitmap* bitmap = ReadBMPBitmap(stream);
-  std::fclose(stream);
-  return bitmap;
-}
 
 // A 32-bit bitmap of the largest size a header may declare is more memory than
 // the fuzzer allows, so such inputs are passed over.
@@ -35,42 +19,16 @@ bool DeclaresModestPicture(const uint8_t* data, std::size_t size) {
                                 static_cast<uint32_t>(data[at + 3]) << 24);
   };
   long long pixels = static_cast<long long>(field(18)) * field(22);
-  return pixels >= -kLargestConvertedPixels && pixels <= kLargestConvertedPixels;
-}
-
-bool SameColours(const DisplayBitmap* a, const DisplayBitmap* b) {
-  if (GetDisplayBitmapWidth(a) != GetDisplayBitmapWidth(b) || GetDisplayBitmapHeight(a) != GetDisplayBitmapHeight(b))
-    return false;
-  for (int r = 0; r < GetDisplayBitmapHeight(a); ++r)
-    for (int c = 0; c < GetDisplayBitmapWidth(a); ++c) {
-      int ar, ag, ab, br, bg, bb;
-      DisplayPixelToColor(a, ReadDisplayBitmapPixel(a, GetDisplayBitmapRow(a, r), c), &ar, &ag, &ab);
-      DisplayPixelToColor(b, ReadDisplayBitmapPixel(b, GetDisplayBitmapRow(b, r), c), &br, &bg, &bb);
-      if (ar != br || ag != bg || ab != bb) return false;
-    }
-  return true;
+  return pixels >= -fuzz::kLargestConvertedPixels && pixels <= fuzz::kLargestConvertedPixels;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!DeclaresModestPicture(data, size)) return 0;
-  DisplayBitmap* bitmap = ReadBytes(data, size);
+  DisplayBitmap* bitmap = fuzz::ReadBitmapFromBytes(ReadBMPBitmap, data, size);
   if (!bitmap) return 0;
-  if (static_cast<long>(GetDisplayBitmapWidth(bitmap)) * GetDisplayBitmapHeight(bitmap) <= kLargestConvertedPixels) {
-    DestroyImage(ImageFromBitmap("fuzz", bitmap));
-    char* written = nullptr;
-    std::size_t writtenSize = 0;
-    std::FILE* out = open_memstream(&written, &writtenSize);
-    bool ok = out && WriteBMP(bitmap, out);
-    if (out) std::fclose(out);
-    if (ok) {
-      DisplayBitmap* again = ReadBytes(written, writtenSize);
-      if (!again || !SameColours(bitmap, again)) std::abort();
-      FreeDisplayBitmap(again);
-    }
-    std::free(written);
-  }
+  if (fuzz::IsModest(bitmap)) fuzz::CheckRoundTrip(bitmap, ReadBMPBitmap, WriteBMP, fuzz::SameColours);
   FreeDisplayBitmap(bitmap);
   return 0;
 }
