@@ -3,6 +3,7 @@
 // the program writes must read back in astropy to the program's samples and pass
 // fitsverify without errors.  The oracle script is tests/image/astropy_oracle.py.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -27,7 +28,10 @@ namespace fs = std::filesystem;
 // Debian's interpreter, which carries python3-astropy.
 constexpr const char* kPython = "/usr/bin/python3";
 const fs::path kOracle = fs::path(QUILLET_SOURCE_DIR) / "tests" / "image" / "astropy_oracle.py";
-const fs::path kDirectory = fs::path(QUILLET_BINARY_DIR) / "tests" / "image" / "astropy";
+// ctest runs the tests of this suite as separate processes side by side, and each
+// makes the oracle files anew: every process gets a folder of its own.
+const fs::path kDirectory =
+    fs::path(QUILLET_BINARY_DIR) / "tests" / "image" / ("astropy-" + std::to_string(getpid()));
 
 // Runs a command and gives its exit status and standard output (with errors).
 int RunCommand(const std::string& command, std::string* output) {
@@ -65,6 +69,7 @@ class AstropyCrossCheck : public ::testing::Test {
     for (std::string name; std::getline(lines, name);) names.push_back(name);
     makeOutput = output;
   }
+  static void TearDownTestSuite() { fs::remove_all(kDirectory); }
   static inline int makeStatus = -1;
   static inline std::string makeOutput;
   static inline std::vector<std::string> names;
