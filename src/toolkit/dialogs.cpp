@@ -214,12 +214,22 @@ void FinishOpening(Window* window, QWidget* widget, int16_t templateNumber, void
 
 QWidget* ItemWidget(Window* dialog, int16_t item) { return FindItemWidget(PlatformWidget(dialog), item); }
 
-// The top-level windows a modal dialog blocks: every visible, enabled one but itself.
+bool OwnsWindow(const QWidget* owner, const QWidget* window) {
+  // QWidget::isAncestorOf stops at window boundaries, and a dialog is a window.
+  for (const QWidget* w = window->parentWidget(); w != nullptr; w = w->parentWidget())
+    if (w == owner) return true;
+  return false;
+}
+
+// The top-level windows a modal dialog blocks: every visible, enabled one but
+// itself and the window it belongs to.  Disabling a widget disables everything
+// it owns, the dialog included, so the frame is blocked by the dialog's
+// modality instead (RunModalDialog).
 std::vector<QPointer<QWidget>> DisableOtherWindows(QWidget* dialog) {
   std::vector<QPointer<QWidget>> disabled;
   const auto windows = QApplication::topLevelWidgets();
   for (QWidget* window : windows) {
-    if (window == dialog || !window->isEnabled() || window->isHidden()) continue;
+    if (window == dialog || OwnsWindow(window, dialog) || !window->isEnabled() || window->isHidden()) continue;
     window->setEnabled(false);
     disabled.emplace_back(window);
   }
@@ -266,6 +276,7 @@ int32_t RunModalDialog(int16_t templateNumber, void* data, EventCallback callbac
   // Begin modality: only the enclosing modal dialog, or else every other window, is disabled.
   modal.outer.push_back(toolkit.modalDialog);
   Window* enclosing = toolkit.modalDialog;
+  widget->setWindowModality(Qt::ApplicationModal);
   widget->show();
   widget->setEnabled(true);
   std::vector<QPointer<QWidget>> disabled;

@@ -1,6 +1,7 @@
 // The frame and document windows: creation and its failures, records, kinds and
 // data, activation, disposal, backing images and repaints, geometry, tiling and
 // the window-list menu.
+#include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -8,6 +9,9 @@
 
 #include "base/memory.h"
 #include "events_support.h"
+#include "resources/dialog_templates.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/test_harness.h"
 
 namespace quillet {
 namespace {
@@ -223,6 +227,39 @@ TEST_F(WindowsTest, WindowMenuListsOpenDocumentsAndChoosingOneActivatesIt) {
   Pump();
   EXPECT_EQ(GetFrontWindow(), two);
   EXPECT_EQ(Count(EVT_MENU), 0) << "choosing a listed window is not a program command";
+}
+
+}  // namespace
+}  // namespace quillet
+
+namespace quillet {
+namespace {
+
+int32_t EndOnButton(int16_t event, Window*, int32_t item, int32_t code) {
+  if (event == EVT_ITEM && code == ITEM_CLICKED && (item == 1 || item == 2)) EndModalDialog(item);
+  return 1;
+}
+
+// A dialog belongs to the frame; blocking the frame must not take the dialog's
+// own buttons away from the user.
+TEST_F(WindowsTest, ModalDialogOverTheFrameStaysUsableWhileTheFrameIsBlocked) {
+  Window* frame = MakeFrame();
+  static Window* gFrame;
+  static bool dialogEnabled, frameEnabled;
+  gFrame = frame;
+  EnableTestHarness(true);
+  ScriptDialog([](Window* dialog) {
+    dialogEnabled = PlatformWidget(dialog)->isEnabled();
+    frameEnabled = PlatformWidget(gFrame)->isEnabled() && !QApplication::activeModalWidget();
+    ClickItem(dialog, 1);
+  });
+  EXPECT_EQ(RunModalDialog(DLG_SCALE_IMAGE, nullptr, EndOnButton), 1);
+  EXPECT_TRUE(dialogEnabled);
+  EXPECT_FALSE(frameEnabled) << "the frame takes no input while the dialog runs";
+  EXPECT_TRUE(PlatformWidget(frame)->isEnabled());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EnableTestHarness(false);
+  ClearScripts();
 }
 
 }  // namespace

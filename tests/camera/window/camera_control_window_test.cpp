@@ -13,12 +13,6 @@
 namespace quillet {
 namespace {
 
-// The Multiple Exposure Setup dialog opens over the Camera Control window; its
-// answers go straight to the dialog (text set, clicks delivered as the button's
-// events) so that they don't depend on which window the platform has enabled.
-inline void Type(Window* dialog, int16_t item, const char* text) { SetItemText(dialog, item, text); }
-inline void Press(Window* dialog, int16_t item) { DispatchEvent(EVT_ITEM, dialog, item, ITEM_CLICKED); }
-
 std::string ItemText(Window* page, int16_t item) {
   char text[256];
   return GetItemText(page, item, text);
@@ -95,12 +89,12 @@ TEST_F(CameraControlTest, TemperatureTrackbarChangesTheCameraOnlyWhenReleased) {
 TEST_F(CameraControlTest, MultipleExposureSetupRefusesNoExposuresAndCancelKeepsTheMode) {
   Window* page = ShowTab(3);
   ScriptDialog([](Window* dialog) {
-    Type(dialog, 4, "0");
+    TypeItemText(dialog, 4, "0");
     ScriptAlert(ALERT_ANSWER_OK);
-    Press(dialog, 1);  // refused: the dialog stays
-    Type(dialog, 4, "4");
-    Press(dialog, 5);  // combine
-    Press(dialog, 1);
+    ClickItem(dialog, 1);  // refused: the dialog stays
+    TypeItemText(dialog, 4, "4");
+    ClickItem(dialog, 5);  // combine
+    ClickItem(dialog, 1);
   });
   ChooseComboItem(page, 5, 4);
   EXPECT_STREQ(LastAlertText(), "The number of exposures must be a whole number from 1 to 32767.");
@@ -108,9 +102,9 @@ TEST_F(CameraControlTest, MultipleExposureSetupRefusesNoExposuresAndCancelKeepsT
   EXPECT_EQ(camera->exposureCount, 4);
 
   ScriptDialog([](Window* dialog) {
-    Type(dialog, 4, "9");
-    Press(dialog, 6);
-    Press(dialog, 2);  // Cancel
+    TypeItemText(dialog, 4, "9");
+    ClickItem(dialog, 6);
+    ClickItem(dialog, 2);  // Cancel
   });
   ChooseComboItem(page, 5, 4);
   EXPECT_EQ(camera->exposureMode, EXPOSURE_MULTIPLE_COMBINED);
@@ -118,7 +112,7 @@ TEST_F(CameraControlTest, MultipleExposureSetupRefusesNoExposuresAndCancelKeepsT
   EXPECT_EQ(GetItemValue(page, 5), 4);
 
   ChooseComboItem(page, 5, 1);  // Focus
-  ScriptDialog([](Window* dialog) { Press(dialog, 2); });
+  ScriptDialog([](Window* dialog) { ClickItem(dialog, 2); });
   ChooseComboItem(page, 5, 4);
   EXPECT_EQ(camera->exposureMode, EXPOSURE_FOCUS);
   EXPECT_EQ(GetItemValue(page, 5), 1) << "cancelled: the list shows the mode again";

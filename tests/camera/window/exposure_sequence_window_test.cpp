@@ -24,12 +24,6 @@
 namespace quillet {
 namespace {
 
-// The Multiple Exposure Setup dialog opens over the Camera Control window; its
-// answers go straight to the dialog (text set, clicks delivered as the button's
-// events) so that they don't depend on which window the platform has enabled.
-inline void Type(Window* dialog, int16_t item, const char* text) { SetItemText(dialog, item, text); }
-inline void Press(Window* dialog, int16_t item) { DispatchEvent(EVT_ITEM, dialog, item, ITEM_CLICKED); }
-
 constexpr int16_t kStart = 3, kMode = 5, kDark = 7, kLength = 17, kStatus = 19;
 
 std::string ItemText(Window* page, int16_t item) {
@@ -51,9 +45,9 @@ Window* ChooseExposure(int16_t mode, int16_t dark, const char* seconds) {
 // Answers the Multiple Exposure Setup dialog: count, combined or separate files.
 void ScriptMultiple(const char* count, bool combine) {
   ScriptDialog([count, combine](Window* dialog) {
-    Type(dialog, 4, count);
-    Press(dialog, combine ? 5 : 6);
-    Press(dialog, 1);
+    TypeItemText(dialog, 4, count);
+    ClickItem(dialog, combine ? 5 : 6);
+    ClickItem(dialog, 1);
   });
 }
 
@@ -90,11 +84,11 @@ TEST_F(ExposureSequenceTest, SeparateFilesPlanLightsThenDarksAndCountInTheStatus
   Window* page = ShowTab(3);
   const std::string pattern = WorkingFolder() + "/M42_%hd.fit";
   ScriptDialog([&pattern](Window* dialog) {
-    Type(dialog, 4, "3");
-    Press(dialog, 6);
+    TypeItemText(dialog, 4, "3");
+    ClickItem(dialog, 6);
     ScriptSaveFile(pattern.c_str(), 1);
-    Press(dialog, 7);  // Browse...
-    Press(dialog, 1);
+    ClickItem(dialog, 7);  // Browse...
+    ClickItem(dialog, 1);
   });
   ChooseComboItem(page, kMode, 4);
   ASSERT_EQ(camera->exposureMode, EXPOSURE_MULTIPLE_FILES);
