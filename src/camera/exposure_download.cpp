@@ -56,13 +56,16 @@ void CombineLine(const Camera* camera, const float* line, float* target, float* 
   }
 }
 
-// Lets the user interface run; false when it stopped the readout meanwhile.
+// Lets the user interface run; false when it stopped the readout meanwhile.  The
+// user may also have disconnected (or quit, which disconnects): the Camera is then
+// freed and must not be looked at again.
 bool GiveUserInterfaceTurn(const Camera* camera) {
   const uint32_t now = GetTickCount();
   if (now - gLastPumpTick > kPumpIntervalMs) {
     GetCameraUserInterface().refreshStatus(kPumpIntervalMs);
     GetCameraUserInterface().pumpMessages();
     gLastPumpTick = GetTickCount();
+    if (GetConnectedCamera() != camera) return false;
   }
   return camera->exposureState == EXPOSURE_DOWNLOADING;
 }

@@ -318,7 +318,9 @@ void FinishExposure(Camera* camera) {
       camera->exposureMode == EXPOSURE_IMAGE ? nullptr : record->selection;
   const int16_t downloaded = DownloadExposure(camera, record->view.image, region);
 
-  if (camera->exposureWindow != window) return;
+  // The download lets the user interface run: a disconnect (or quit) meanwhile
+  // has freed the Camera, and closing the window has unlinked it.
+  if (GetConnectedCamera() != camera || camera->exposureWindow != window) return;
   ImageChanged(record->view.image);
   int16_t position = 0;
   if (QueryCameraFilter(camera, &position) && gFilterColorDisplay)

@@ -200,6 +200,33 @@ TEST_F(ExposureSequenceTest, StopDuringDownloadKeepsTheRowsReadWithoutAnError) {
   EXPECT_EQ(ItemText(page, kStart), "Start");
 }
 
+// Quitting disconnects the camera, and that can happen while a download lets the
+// user interface run: the download must end without touching the freed Camera.
+TEST_F(ExposureSequenceTest, DisconnectDuringDownloadEndsItAndKeepsTheRowsRead) {
+  Window* page = ChooseExposure(EXPOSURE_IMAGE, DARK_NEVER, "0.1");
+  ClickItem(page, kStart);
+  Window* window = camera->exposureWindow;
+  ASSERT_NE(window, nullptr);
+  QTimer disconnecter;
+  Camera* running = camera;
+  QObject::connect(&disconnecter, &QTimer::timeout, [running] {
+    if (GetConnectedCamera() == running && running->exposureState == EXPOSURE_DOWNLOADING && running->linesRead > 5)
+      DisconnectCamera();
+  });
+  disconnecter.start(5);
+  const uint32_t start = GetTickCount();
+  while (GetConnectedCamera() != nullptr && GetTickCount() - start < 20000) {
+    IdleTurn();
+    WaitMilliseconds(1);
+  }
+  disconnecter.stop();
+  camera = nullptr;
+  ASSERT_EQ(GetConnectedCamera(), nullptr);
+  Image* image = GetImageWindowImage(window);
+  EXPECT_EQ(GetImageSample(image, 0, 0, 0), DemoSample(0, 0));
+  EXPECT_EQ(GetImageSample(image, 0, kDemoRows - 1, 0), 0.0f) << "the readout should have stopped early";
+}
+
 TEST_F(ExposureSequenceTest, ClosingTheExposureWindowStopsAndTheNextStartMakesANewOne) {
   Window* page = ChooseExposure(EXPOSURE_IMAGE, DARK_NEVER, "0.05");
   ClickItem(page, kStart);
