@@ -44,7 +44,6 @@ struct ApplicationState {
   bool started = false;
   std::vector<char*> pendingPaths;  // owned copies, oldest first
   int16_t currentTool = TOOL_SELECT;
-  Window* cameraControl = nullptr;
   bool splashDone = false;
 };
 
@@ -154,7 +153,7 @@ void StartCameraControl() {
   hooks.writeDocument = &WriteDocument;
   hooks.updateMenus = &UpdateMenus;
   SetCameraControlHooks(&hooks);
-  SetCameraControlWindow(CreateCameraControlWindow());
+  CreateCameraControlWindow();
   ShowCameraControlWindow();
 }
 
@@ -237,16 +236,12 @@ void SetCurrentTool(int16_t tool) {
   if (tool >= TOOL_SELECT && tool <= TOOL_MARK) App().currentTool = tool;
 }
 
-Window* GetCameraControlWindow() { return App().cameraControl; }
-void SetCameraControlWindow(Window* window) { App().cameraControl = window; }
-
 void RunAboutBox() { RunModalDialog(kSplashTemplate, nullptr, &SplashCallback); }
 
 void ResetApplicationState() {
   FreePendingPaths();
   App().started = false;
   App().currentTool = TOOL_SELECT;
-  App().cameraControl = nullptr;
   DisposeCameraControlWindow();
 }
 

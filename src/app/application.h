@@ -57,10 +57,6 @@ void SetCurrentTool(int16_t tool);  // ignored outside TOOL_SELECT..TOOL_MARK
 // Help > About: the splash picture in a modal box with OK.
 void RunAboutBox();
 
-// The Camera Control window, once it exists (nullptr until then).
-Window* GetCameraControlWindow();
-void SetCameraControlWindow(Window* window);
-
 // Forgets everything the application keeps (started flag, pending path, tool),
 // as at program start.  For tests that start the application more than once.
 void ResetApplicationState();

@@ -8,6 +8,7 @@
 // place here and do nothing yet.
 #include "app/application.h"
 #include "app/document_commands.h"
+#include "camera/window/camera_control_window.h"
 #include "display/window/image_window.h"
 #include "display/window/image_window_list.h"
 #include "toolkit/toolkit.h"

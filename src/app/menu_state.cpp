@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "app/application.h"
+#include "camera/window/camera_control_window.h"
 #include "display/window/image_window.h"
 #include "display/window/image_window_list.h"
 #include "toolkit/toolkit.h"

@@ -14,10 +14,11 @@ namespace quillet {
 struct Camera;
 struct Window;
 
-enum AlertKind : int16_t {
-  ALERT_INFORMATION = 1,
-  ALERT_WARNING = 2,
-  ALERT_ERROR = 3,
+// The icon of an alert; the same numbers as the toolkit's alert icons.
+enum CameraAlertKind : int16_t {
+  CAMERA_ALERT_INFORMATION = 1,
+  CAMERA_ALERT_WARNING = 2,
+  CAMERA_ALERT_ERROR = 3,
 };
 
 struct CameraUserInterface {

@@ -80,7 +80,7 @@ int16_t DownloadRows(Camera* camera, Image* image, const ImageObject* region, fl
                                (position < FILTER_RED || position > FILTER_BLUE);
 
   if (region->top > 0 && SkipCameraLines(camera, region->top) != 1) {
-    Alert(ALERT_WARNING, kCantDownload);
+    Alert(CAMERA_ALERT_WARNING, kCantDownload);
     return 0;
   }
   int32_t cursor = 0;
@@ -89,7 +89,7 @@ int16_t DownloadRows(Camera* camera, Image* image, const ImageObject* region, fl
     float* target = GetImageRow(image, plane, row);
     float* dark = camera->lightFrame ? nullptr : camera->darkFrame->data[0][row];
     if (ReadCameraLine(camera, first, last, line) != 1) {
-      Alert(ALERT_WARNING, kCantDownload);
+      Alert(CAMERA_ALERT_WARNING, kCantDownload);
       return 0;
     }
     CombineLine(camera, line, target, dark, first, last);
@@ -113,7 +113,7 @@ int16_t DownloadExposure(Camera* camera, Image* image, const ImageObject* region
   // the camera is touched.
   if (region && !RegionInside(region, image)) return 0;
   if (!camera->lightFrame && !DarkFrameFits(camera->darkFrame, image)) {
-    Alert(ALERT_WARNING, FindStringResource(STR_NO_MEMORY));
+    Alert(CAMERA_ALERT_WARNING, FindStringResource(STR_NO_MEMORY));
     return 0;
   }
 
@@ -127,7 +127,7 @@ int16_t DownloadExposure(Camera* camera, Image* image, const ImageObject* region
   float* line = AllocateElements<float>(static_cast<std::size_t>(GetImageWidth(image)));
   int16_t result = 0;
   if (!line) {
-    Alert(ALERT_WARNING, FindStringResource(STR_NO_MEMORY));
+    Alert(CAMERA_ALERT_WARNING, FindStringResource(STR_NO_MEMORY));
   } else {
     result = DownloadRows(camera, image, region, line);
   }

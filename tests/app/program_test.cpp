@@ -16,7 +16,7 @@
 namespace quillet {
 namespace {
 
-constexpr int16_t kFile = 1, kEdit = 2, kDisplay = 3, kProcess = 4, kWindows = 6;
+constexpr int16_t kFile = 1, kDisplay = 3, kProcess = 4, kWindows = 6;
 
 std::string MenuText(int16_t bar, int16_t item, int16_t subItem) {
   QAction* action = MenuAction(bar, item, subItem);

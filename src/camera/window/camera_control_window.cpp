@@ -149,7 +149,7 @@ void ShowCameraControlWindow() {
   if (State().window) RevealWindow(State().window);
 }
 
-Window* GetCameraControlDialog() { return State().window; }
+Window* GetCameraControlWindow() { return State().window; }
 
 int16_t GetCameraControlPage(Window** page) {
   if (page) *page = State().page;

@@ -38,7 +38,7 @@ Window* CreateCameraControlWindow();
 // Shows the window without activating it, as at start-up.
 void ShowCameraControlWindow();
 // The window, or nullptr before it is made.
-Window* GetCameraControlDialog();
+Window* GetCameraControlWindow();
 // The template number of the page shown (0 without a window); `page`, when given,
 // receives its dialog.
 int16_t GetCameraControlPage(Window** page);

@@ -2,9 +2,6 @@
 // status refresh is the Exposure page's, the message pump lets the toolkit handle
 // what is pending during a download, and the exposure window's camera link is the
 // image window record's.
-//
-// This file stays apart from the dialog header: the core's alert kinds and the
-// toolkit's alert constants share their names.
 #include <cstdint>
 
 #include "base/ticks.h"

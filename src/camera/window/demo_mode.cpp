@@ -80,7 +80,7 @@ bool SavePicture(const char* name) {
   QWidget* main = TopWidget(GetMainWindow());
   if (!main) return false;
   QPixmap picture = main->grab();
-  QWidget* control = TopWidget(GetCameraControlDialog());
+  QWidget* control = TopWidget(GetCameraControlWindow());
   if (control && control->isVisible()) {
     QPainter painter(&picture);
     const QPoint corner = control->mapToGlobal(QPoint(0, 0)) - main->mapToGlobal(QPoint(0, 0));
@@ -90,7 +90,7 @@ bool SavePicture(const char* name) {
 }
 
 Window* PageShown(int16_t tab) {
-  Window* control = GetCameraControlDialog();
+  Window* control = GetCameraControlWindow();
   if (!control) return nullptr;
   // Choosing the tab shown already sends nothing, so pass by another tab first.
   ChooseTab(control, kTabItem, tab == kSetupTab ? kExposureTab : kSetupTab);

@@ -43,7 +43,7 @@ using CameraControlTest = CameraWindowTest;
 TEST_F(CameraControlTest, LengthTrackbarAndTypedLength) {
   Window* page = ShowTab(3);
   char title[256];
-  EXPECT_STREQ(GetWindowTitle(GetCameraControlDialog(), title), "Camera Exposure Control");
+  EXPECT_STREQ(GetWindowTitle(GetCameraControlWindow(), title), "Camera Exposure Control");
   DragSlider(page, 16, 15);
   EXPECT_EQ(ItemText(page, 17), "0.50");
   EXPECT_FLOAT_EQ(camera->exposureLength, 0.5f);
@@ -63,7 +63,7 @@ TEST_F(CameraControlTest, LengthTrackbarAndTypedLength) {
 TEST_F(CameraControlTest, TemperatureTrackbarChangesTheCameraOnlyWhenReleased) {
   Window* page = ShowTab(2);
   char title[256];
-  EXPECT_STREQ(GetWindowTitle(GetCameraControlDialog(), title), "Camera Temperature Control");
+  EXPECT_STREQ(GetWindowTitle(GetCameraControlWindow(), title), "Camera Temperature Control");
   EXPECT_EQ(GetSelectedRadioItem(page, 5, 6), 5);
   SetItemValue(page, 14, -10);
   DispatchEvent(EVT_ITEM, page, 14, SCROLL_THUMBTRACK);
@@ -119,7 +119,7 @@ TEST_F(CameraControlTest, MultipleExposureSetupRefusesNoExposuresAndCancelKeepsT
 }
 
 TEST_F(CameraControlTest, HidingAndShowingKeepsThePage) {
-  Window* control = GetCameraControlDialog();
+  Window* control = GetCameraControlWindow();
   ShowTab(3);
   EXPECT_TRUE(IsWindowShown(control));
   DispatchMenuCommand(MENU_WINDOW, 5);  // Window > Camera Control hides it

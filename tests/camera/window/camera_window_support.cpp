@@ -74,7 +74,7 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Program
 const std::string& WorkingFolder() { return gWorkingFolder; }
 
 Window* ShowTab(int16_t tab) {
-  Window* control = GetCameraControlDialog();
+  Window* control = GetCameraControlWindow();
   if (!control) return nullptr;
   ChooseTab(control, 1, tab == 1 ? 2 : 1);
   ChooseTab(control, 1, tab);

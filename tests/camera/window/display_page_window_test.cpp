@@ -77,7 +77,7 @@ TEST_F(DisplayPageTest, DraggingMakesManualAndAutomaticRestoresTheLevels) {
   const float automaticMaximum = GetDisplayMaximum(view);
   Window* page = ShowTab(4);
   char title[256];
-  EXPECT_STREQ(GetWindowTitle(GetCameraControlDialog(), title), "Image Display");
+  EXPECT_STREQ(GetWindowTitle(GetCameraControlWindow(), title), "Image Display");
   EXPECT_EQ(GetSelectedRadioItem(page, kAutomatic, kManual), kAutomatic);
   DragSlider(page, kMaxSlider, 50);
   EXPECT_FLOAT_EQ(GetDisplayMaximum(view), 2047.5f);
