@@ -72,15 +72,18 @@ int main(int argc, char** argv) {
   static double sky[kRows * kColumns];
   Random random{20250101};
 
-  // Sky: a gentle gradient, as from moonlight or light pollution.
+  // Sky: a gentle gradient, as from light pollution toward one corner.
   for (int r = 0; r < kRows; ++r)
-    for (int c = 0; c < kColumns; ++c) sky[r * kColumns + c] = 1150.0 + 0.35 * c + 0.2 * r;
+    for (int c = 0; c < kColumns; ++c) sky[r * kColumns + c] = 1150.0 + 0.25 * c + 0.15 * r;
 
   AddGalaxy(sky, 352.0, 142.0);
 
   // Stars: brightness spread over about eight magnitudes, many faint, few bright.
+  // A rich field (a Milky Way region) puts a few per cent of the pixels well above
+  // the sky, which is what lets the automatic 2 %/98 % range stretch the sky and
+  // the galaxy into view instead of falling back to the full range.
   const double seeing = 1.45;
-  for (int i = 0; i < 320; ++i) {
+  for (int i = 0; i < 420; ++i) {
     double x = random.Uniform() * kColumns, y = random.Uniform() * kRows;
     double flux = 400.0 * std::pow(10.0, 3.2 * std::pow(random.Uniform(), 2.2));
     AddStar(sky, x, y, flux, seeing * (0.92 + 0.16 * random.Uniform()));
