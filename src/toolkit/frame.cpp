@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "toolkit/toolkit_internal.h"
+#include "toolkit/window_icons.h"
 
 namespace quillet {
 namespace {
@@ -67,6 +68,9 @@ Window* CreateFrameWindow(WindowKind kind, const char* title, int16_t x, int16_t
   auto* frame = new FrameWindow;
   frame->setAttribute(Qt::WA_DeleteOnClose);
   frame->setWindowTitle(QString::fromLatin1(title ? title : ""));
+  // The frame's icon is the program's: dialogs and the task bar take it too.
+  QApplication::setWindowIcon(WindowKindIcon(kind));
+  frame->setWindowIcon(QApplication::windowIcon());
   auto* area = new QMdiArea(frame);
   area->setBackground(QColor(128, 128, 128));  // the application workspace colour
   frame->setCentralWidget(area);

@@ -16,6 +16,7 @@
 #include <QStyle>
 
 #include "toolkit/toolkit_internal.h"
+#include "toolkit/window_icons.h"
 
 namespace quillet {
 namespace {
@@ -120,6 +121,7 @@ Window* CreateDocumentWindow(WindowKind kind, const char* title, int16_t x, int1
     outer = sub;
     defaultSize = s.documentArea->viewport()->size() * 3 / 4;
   }
+  outer->setWindowIcon(WindowKindIcon(kind));
   outer->resize(width > 0 ? width : defaultSize.width(), height > 0 ? height : defaultSize.height());
   if (x > 0 || y > 0) outer->move(x > 0 ? x : outer->x(), y > 0 ? y : outer->y());
 

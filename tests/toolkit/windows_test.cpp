@@ -2,6 +2,7 @@
 // data, activation, disposal, backing images and repaints, geometry, tiling and
 // the window-list menu.
 #include <QApplication>
+#include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -10,6 +11,7 @@
 #include "base/memory.h"
 #include "events_support.h"
 #include "resources/dialog_templates.h"
+#include "resources/embedded_art.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/test_harness.h"
 
@@ -260,6 +262,39 @@ TEST_F(WindowsTest, ModalDialogOverTheFrameStaysUsableWhileTheFrameIsBlocked) {
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   EnableTestHarness(false);
   ClearScripts();
+}
+
+}  // namespace
+}  // namespace quillet
+
+namespace quillet {
+namespace {
+
+QImage EmbeddedIconImage(WindowKind kind, int pixels) {
+  const EmbeddedFile* file = FindEmbeddedIcon(kind, pixels);
+  return file ? QImage::fromData(file->bytes, static_cast<int>(file->size), "PNG") : QImage();
+}
+
+// Title bars show the program's own icons: the frame the program's, each document
+// window its kind's.
+TEST_F(WindowsTest, FrameAndDocumentWindowsCarryTheirKindsIcons) {
+  Window* frame = MakeFrame();
+  Window* image = CreateDocumentWindow(WK_IMAGE, "m42.fit", 0, 0, 200, 150, 1, WF_DOCUMENT, nullptr, nullptr);
+  Window* histogram = CreateDocumentWindow(WK_HISTOGRAM, "m42.fit (histogram)", 0, 0, 200, 150, 1, WF_DOCUMENT,
+                                           nullptr, nullptr);
+  ASSERT_NE(image, nullptr);
+  ASSERT_NE(histogram, nullptr);
+  struct Case { Window* window; WindowKind kind; };
+  constexpr QImage::Format kFormat = QImage::Format_ARGB32_Premultiplied;
+  for (const Case& c : {Case{frame, WK_FRAME}, Case{image, WK_IMAGE}, Case{histogram, WK_HISTOGRAM}}) {
+    QWidget* outer = PlatformWidget(c.window);
+    while (outer->parentWidget() && !outer->isWindow() && !qobject_cast<QMdiSubWindow*>(outer))
+      outer = outer->parentWidget();
+    const QImage shown = outer->windowIcon().pixmap(32, 32).toImage().convertToFormat(kFormat);
+    const QImage embedded = EmbeddedIconImage(c.kind, 32).convertToFormat(kFormat);
+    EXPECT_EQ(shown.size(), embedded.size()) << c.kind;
+    EXPECT_TRUE(shown == embedded) << c.kind;
+  }
 }
 
 }  // namespace
