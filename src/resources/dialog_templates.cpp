@@ -59,17 +59,18 @@ constexpr DialogItemTemplate kCameraTemperatureItems[] = {
     {3, DIK_DEFAULT_PUSH_BUTTON, DIF_NONE, "Set", 184, 56, 40, 13},
 };
 
+// The left-hand lists are wide enough for their longest entry ("Multiple Image...").
 constexpr DialogItemTemplate kCameraExposureItems[] = {
     {4, DIK_STATIC_TEXT, DIF_NONE, "Mode:", 8, 8, 40, 8},
-    {5, DIK_DROP_DOWN_LIST, DIF_VSCROLL, "", 52, 5, 60, 70},
+    {5, DIK_DROP_DOWN_LIST, DIF_VSCROLL, "", 52, 5, 72, 70},
     {8, DIK_STATIC_TEXT, DIF_NONE, "Resolution:", 128, 8, 40, 8},
     {9, DIK_DROP_DOWN_LIST, DIF_VSCROLL, "", 170, 5, 60, 70},
     {6, DIK_STATIC_TEXT, DIF_NONE, "Dark Frame:", 8, 25, 40, 8},
-    {7, DIK_DROP_DOWN_LIST, DIF_VSCROLL, "", 52, 22, 60, 70},
+    {7, DIK_DROP_DOWN_LIST, DIF_VSCROLL, "", 52, 22, 72, 70},
     {10, DIK_STATIC_TEXT, DIF_NONE, "Antibloom:", 128, 25, 40, 8},
     {11, DIK_DROP_DOWN_LIST, DIF_VSCROLL, "", 170, 22, 60, 70},
     {12, DIK_STATIC_TEXT, DIF_NONE, "Filter:", 7, 42, 40, 8},
-    {13, DIK_DROP_DOWN_LIST, DIF_VSCROLL, "", 52, 39, 60, 70},
+    {13, DIK_DROP_DOWN_LIST, DIF_VSCROLL, "", 52, 39, 72, 70},
     {14, DIK_CHECK_BOX, DIF_NONE, "&Display image in filter color", 127, 42, 100, 8},
     {15, DIK_STATIC_TEXT, DIF_NONE, "Length:", 8, 59, 30, 8},
     {16, DIK_TRACKBAR, DIF_NONE, "", 45, 56, 130, 15},
