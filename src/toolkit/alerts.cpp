@@ -83,7 +83,7 @@ int ShowAlert(int icon, int buttons, const char* text) {
   if (Window* main = GetMainWindow()) {
     char title[256];
     GetWindowTitle(main, title);
-    CopyUtf8(QString::fromUtf8(title), caption, sizeof caption);
+    CopyTextToBuffer(QString::fromUtf8(title), caption, sizeof caption);
   }
   QMessageBox box(kind, QString::fromUtf8(caption), QString::fromUtf8(text != nullptr ? text : ""), set,
                   QApplication::activeWindow());

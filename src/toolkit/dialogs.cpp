@@ -30,6 +30,7 @@
 #include "toolkit/controls_qt.h"
 #include "toolkit/dialogs_qt.h"
 #include "toolkit/test_harness_hooks.h"
+#include "toolkit/toolkit_internal.h"
 
 namespace quillet {
 
@@ -395,7 +396,7 @@ char* GetItemText(Window* dialog, int16_t item, char* buffer) {
     text = combo->currentText();
   else if (control != nullptr)
     text = control->windowTitle();
-  CopyUtf8(text, buffer, 256);
+  CopyTextToBuffer(text, buffer, 256);
   return buffer;
 }
 
@@ -461,18 +462,6 @@ void SetDefaultItem(Window* dialog, int16_t item) {
   if (ControlClassOf(control) != CLASS_BUTTON) return;
   control->setProperty(kButtonStyleProperty, ButtonStyleOf(control) | BUTTON_DEFAULT_PUSH);
   if (auto* push = qobject_cast<QPushButton*>(control)) push->setDefault(true);
-}
-
-// ---- Shared helpers -----------------------------------------------------------------------------
-
-void CopyUtf8(const QString& text, char* buffer, std::size_t capacity) {
-  if (buffer == nullptr || capacity == 0) return;
-  QByteArray bytes = text.toUtf8();
-  std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(bytes.size()), capacity - 1);
-  if (n < static_cast<std::size_t>(bytes.size()))
-    while (n > 0 && (static_cast<unsigned char>(bytes[static_cast<qsizetype>(n)]) & 0xC0) == 0x80) --n;
-  std::memcpy(buffer, bytes.constData(), n);
-  buffer[n] = '\0';
 }
 
 }  // namespace quillet

@@ -3,8 +3,6 @@
 #pragma once
 
 #include <QFont>
-#include <QString>
-#include <cstddef>
 
 namespace quillet {
 
@@ -17,9 +15,5 @@ struct DialogUnits {
   int toPixelsY(int units) const { return (units * baseY + 4) / 8; }
 };
 DialogUnits DialogUnitsOf(const QFont& font);
-
-// Copies text as UTF-8 into `buffer` of `capacity` bytes, cut at a character
-// boundary so that it always ends with a terminator.
-void CopyUtf8(const QString& text, char* buffer, std::size_t capacity);
 
 }  // namespace quillet

@@ -98,6 +98,8 @@ int32_t RunEventLoop(EventCallback applicationCallback) {
   return s.exitCode;
 }
 
+void ShutdownToolkit() { delete QApplication::instance(); }
+
 void RequestQuit(int32_t exitCode) {
   ToolkitState& s = Toolkit();
   if (QWidget* main = OuterWidget(s.mainWindow)) {

@@ -1,21 +1,16 @@
-// The test harness's queue of scripted answers and the user actions tests
-// perform in dialogs.
+// The test harness's queue of scripted answers, and the hooks through which
+// the toolkit's modal questions take them.
 #include "toolkit/test_harness.h"
 
 #include <QAbstractButton>
-#include <QApplication>
-#include <QComboBox>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QSlider>
 #include <deque>
 #include <string>
 
 #include "toolkit/controls_qt.h"
 #include "toolkit/dialogs_qt.h"
 #include "toolkit/test_harness_hooks.h"
+#include "toolkit/toolkit_internal.h"
 
 namespace quillet {
 
@@ -150,7 +145,7 @@ void RunScriptedDialog(Window* dialog) {
   if (dialog->kind == DLG_ASKBOX) {
     char prompt[256];
     if (auto* label = qobject_cast<QLabel*>(Item(dialog, 3))) {
-      CopyUtf8(label->text(), prompt, sizeof prompt);
+      CopyTextToBuffer(label->text(), prompt, sizeof prompt);
       h.promptText = prompt;
     }
   }
@@ -206,60 +201,6 @@ bool TakeScriptedPrinter(bool pageSetup, ScriptedPrinter* answer) {
     }
   }
   return true;
-}
-
-// ---- User actions --------------------------------------------------------------------
-
-void ClickItem(Window* dialog, int16_t item) {
-  auto* button = qobject_cast<QAbstractButton*>(Item(dialog, item));
-  if (button == nullptr || !button->isEnabled()) return;
-  Toolkit().lastClickedButton = nullptr;  // scripted clicks are deliberate, never double clicks
-  button->click();
-}
-
-void TypeItemText(Window* dialog, int16_t item, const char* text) {
-  QWidget* control = Item(dialog, item);
-  QString typed = QString::fromUtf8(text != nullptr ? text : "");
-  if (control == nullptr || !control->isEnabled()) return;
-  if (auto* edit = qobject_cast<QLineEdit*>(control))
-    edit->setText(typed);
-  else if (auto* lines = qobject_cast<QPlainTextEdit*>(control))
-    lines->setPlainText(typed);
-}
-
-void ChooseComboItem(Window* dialog, int16_t item, int16_t position) {
-  auto* combo = qobject_cast<QComboBox*>(Item(dialog, item));
-  if (combo == nullptr || !combo->isEnabled() || position < 1 || position > combo->count()) return;
-  combo->setCurrentIndex(position - 1);
-  emit combo->activated(position - 1);
-}
-
-void ChooseTab(Window* dialog, int16_t item, int16_t position) {
-  QWidget* control = Item(dialog, item);
-  if (ControlClassOf(control) != CLASS_TAB) return;
-  static_cast<TabControl*>(control)->tabs()->setCurrentIndex(position - 1);
-}
-
-void DragSlider(Window* dialog, int16_t item, int16_t value) {
-  auto* slider = qobject_cast<QAbstractSlider*>(Item(dialog, item));
-  if (slider == nullptr || !slider->isEnabled()) return;
-  slider->setSliderDown(true);
-  slider->setSliderPosition(value);
-  slider->triggerAction(QAbstractSlider::SliderMove);
-  slider->setSliderDown(false);
-}
-
-void PressDialogKey(Window* dialog, int32_t virtualKey, bool shift) {
-  QWidget* widget = PlatformWidget(dialog);
-  if (widget == nullptr) return;
-  QWidget* focus = QApplication::focusWidget();
-  QWidget* target = focus != nullptr && widget->isAncestorOf(focus) ? focus : widget;
-  int key = QtKeyOfVirtualKey(virtualKey);
-  if (virtualKey == VK_TAB && shift) key = Qt::Key_Backtab;
-  QKeyEvent press(QEvent::KeyPress, key, shift ? Qt::ShiftModifier : Qt::NoModifier);
-  QApplication::sendEvent(target, &press);
-  QKeyEvent release(QEvent::KeyRelease, key, shift ? Qt::ShiftModifier : Qt::NoModifier);
-  QApplication::sendEvent(target, &release);
 }
 
 }  // namespace quillet

@@ -20,7 +20,7 @@
 //   EXPECT_STREQ(LastAlertText(), "...");
 //
 // A dialog script runs once the dialog is open and shown, inside its modal
-// loop; it acts synchronously through the user actions below, whose events
+// loop; it acts synchronously through the user actions (user_actions.h), whose events
 // reach the dialog's callback at once.  Opening another modal dialog from it
 // takes the next script in the queue.
 #pragma once
@@ -29,6 +29,7 @@
 #include <functional>
 
 #include "toolkit/toolkit.h"
+#include "toolkit/user_actions.h"  // what scripts do in dialogs
 
 namespace quillet {
 
@@ -62,17 +63,5 @@ int LastAlertIcon();
 int LastAlertButtons();
 const char* LastPromptText();
 int16_t LastDialogTemplate();
-
-// A user's actions in a dialog (or on a document window's controls), each
-// delivering the events the real action delivers.
-void ClickItem(Window* dialog, int16_t item);
-void TypeItemText(Window* dialog, int16_t item, const char* text);
-void ChooseComboItem(Window* dialog, int16_t item, int16_t position);
-void ChooseTab(Window* dialog, int16_t item, int16_t position);
-// Drags a slider or scroll bar's thumb to `value` and lets it go
-// (SCROLL_THUMBTRACK, then SCROLL_THUMBDONE).
-void DragSlider(Window* dialog, int16_t item, int16_t value);
-// A key pressed in the dialog where the focus is: VK_RETURN, VK_ESCAPE, VK_TAB.
-void PressDialogKey(Window* dialog, int32_t virtualKey, bool shift = false);
 
 }  // namespace quillet

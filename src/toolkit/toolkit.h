@@ -114,6 +114,11 @@ void* GetProgramInstance();
 // program quits; gives the exit code.
 int32_t RunEventLoop(EventCallback applicationCallback);
 
+// Ends the platform after the main loop has ended, so that the platform's font
+// and display libraries let go of what they hold before the program exits.  No
+// toolkit call may follow it.
+void ShutdownToolkit();
+
 // The one way an event reaches a callback: the window's own callback when the
 // window has a live record attached to its platform window and a callback;
 // otherwise the application callback (with the window passed on); otherwise 1.

@@ -23,6 +23,7 @@
 #include <QRegion>
 #include <QWidget>
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -122,7 +123,7 @@ QWidget* OuterWidget(Window* window);
 
 // Copies text (UTF-8) into a program buffer of `capacity` bytes, cut at a
 // character boundary and always terminated.
-void CopyTextToBuffer(const QString& text, char* buffer, int capacity);
+void CopyTextToBuffer(const QString& text, char* buffer, std::size_t capacity);
 
 // ---- Event translation ------------------------------------------------------
 

@@ -110,15 +110,16 @@ QWidget* OuterWidget(Window* window) {
   return PlatformWidget(window);
 }
 
-void CopyTextToBuffer(const QString& text, char* buffer, int capacity) {
-  if (capacity <= 0) return;
-  QByteArray bytes = text.toUtf8();
-  int length = static_cast<int>(std::min<qsizetype>(bytes.size(), capacity - 1));
+void CopyTextToBuffer(const QString& text, char* buffer, std::size_t capacity) {
+  if (buffer == nullptr || capacity == 0) return;
+  const QByteArray bytes = text.toUtf8();
+  const auto whole = static_cast<std::size_t>(bytes.size());
+  std::size_t length = std::min(whole, capacity - 1);
   // Never end inside a multi-byte character.
-  if (length < bytes.size())
-    while (length > 0 && (static_cast<unsigned char>(bytes[length]) & 0xC0) == 0x80) --length;
+  if (length < whole)
+    while (length > 0 && (static_cast<unsigned char>(bytes[static_cast<qsizetype>(length)]) & 0xC0) == 0x80) --length;
   std::memcpy(buffer, bytes.constData(), length);
-  buffer[length] = 0;
+  buffer[length] = '\0';
 }
 
 }  // namespace quillet

@@ -3,15 +3,10 @@
 // The steps act as a user would - clicking Connect, choosing the Exposure tab,
 // typing the length and pressing Start - and wait on idle turns of the real main
 // loop while the exposures run, so the run exercises the same path as the
-// program in use.  Modal questions are answered by the toolkit's harness: a
-// question nobody scripted (an error alert) is answered and ends the run as a
+// program in use.  The run is unattended (toolkit/unattended.h): a question the
+// program asks (an error alert) is answered by cancelling and ends the run as a
 // failure instead of waiting forever for a person who isn't there.
 #include "camera/window/demo_mode.h"
-
-#include <QApplication>
-#include <QPainter>
-#include <QPixmap>
-#include <QWidget>
 
 #include <cmath>
 #include <cstdio>
@@ -21,19 +16,23 @@
 
 #include "base/ticks.h"
 #include "camera/camera.h"
+#include "camera/camera_tables.h"
 #include "camera/demo_camera.h"
 #include "camera/window/camera_control_pages.h"
 #include "camera/window/camera_control_window.h"
 #include "display/window/image_window.h"
 #include "resources/dialog_templates.h"
 #include "toolkit/dialogs.h"
-#include "toolkit/test_harness.h"
+#include "toolkit/screen_picture.h"
+#include "toolkit/unattended.h"
+#include "toolkit/user_actions.h"
 
 namespace quillet {
 
 namespace {
 
 constexpr int16_t kConnectItem = 3;
+constexpr int16_t kCameraItem = 5;
 constexpr int16_t kStartItem = 3;
 constexpr int16_t kLengthItem = 17;
 constexpr int16_t kTabItem = 1;
@@ -70,23 +69,15 @@ void Fail(const char* what) {
 
 std::string InFolder(const char* name) { return Demo().folder + "/" + name; }
 
-QWidget* TopWidget(Window* window) {
-  return window && window->handle ? static_cast<QWidget*>(window->handle)->window() : nullptr;
-}
+// The main window as a user sees it, the Camera Control window over it.
+bool SavePicture(const char* name) { return SaveScreenPicture(InFolder(name).c_str()); }
 
-// The main window with the Camera Control window (a window of its own on the
-// screen) drawn over it where it stands.
-bool SavePicture(const char* name) {
-  QWidget* main = TopWidget(GetMainWindow());
-  if (!main) return false;
-  QPixmap picture = main->grab();
-  QWidget* control = TopWidget(GetCameraControlWindow());
-  if (control && control->isVisible()) {
-    QPainter painter(&picture);
-    const QPoint corner = control->mapToGlobal(QPoint(0, 0)) - main->mapToGlobal(QPoint(0, 0));
-    painter.drawPixmap(corner, control->grab());
-  }
-  return picture.save(QString::fromStdString(InFolder(name)), "PNG");
+// The Setup page's row of the demonstration camera, found by its driver so that
+// reordering the table of camera types can't make the run pick another camera.
+int16_t DemoCameraRow() {
+  for (int16_t row = 1; row <= CountCameraTypes(); ++row)
+    if (GetCameraType(row)->driver == DemoCameraDriver) return row;
+  return 0;
 }
 
 Window* PageShown(int16_t tab) {
@@ -149,8 +140,9 @@ bool SameTimesThree(const Image* single, const Image* combined) {
 void Connect() {
   Window* page = PageShown(kSetupTab);
   if (!page) return Fail("the Camera Control window is missing");
-  SetupChoices* choices = GetSetupChoices();
-  choices->cameraRow = 1;  // the demonstration camera
+  const int16_t row = DemoCameraRow();
+  if (row == 0) return Fail("the demonstration camera is not among the camera types");
+  ChooseComboItem(page, kCameraItem, row);
   ClickItem(page, kConnectItem);
   Camera* camera = GetConnectedCamera();
   if (!camera) return Fail("the demonstration camera did not connect");
@@ -199,10 +191,9 @@ void FinishMultiple(Camera* camera) {
 }
 
 void RunStep() {
-  if (CountUnscriptedQuestions() > 0) {
-    const std::string text = LastAlertText() ? LastAlertText() : "a question";
-    ClearScripts();
-    EnableTestHarness(true);
+  if (CountUnansweredQuestions() > 0) {
+    const std::string text = *LastQuestionText() ? LastQuestionText() : "a question";
+    ForgetUnansweredQuestions();
     return Fail(("the program asked: " + text).c_str());
   }
   Camera* camera = GetConnectedCamera();
@@ -256,11 +247,11 @@ int RunDemonstration(const char* folder, EventCallback applicationCallback) {
     std::printf("FAILED: can't make the folder %s\n", folder);
     return 1;
   }
-  EnableTestHarness(true);
+  SetUnattended(true);
   std::printf("demonstration: pictures and files go to %s\n", folder);
   std::fflush(stdout);
   RunEventLoop(&DemoCallback);
-  delete qApp;  // the platform's font and display libraries let go of what they hold
+  ShutdownToolkit();
   if (Demo().step != STEP_DONE) {
     std::printf("FAILED: the program ended before the demonstration did\n");
     return 1;
