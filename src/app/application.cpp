@@ -8,7 +8,6 @@
 #include "app/application.h"
 
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "app/document_commands.h"
@@ -50,13 +49,6 @@ struct ApplicationState {
 ApplicationState& App() {
   static ApplicationState state;
   return state;
-}
-
-char* CopyPath(const char* path) {
-  const std::size_t length = std::strlen(path);
-  auto* copy = static_cast<char*>(AllocateMemory(length + 1));
-  if (copy) std::memcpy(copy, path, length + 1);
-  return copy;
 }
 
 void FreePendingPaths() {
@@ -191,7 +183,7 @@ void ReceiveDocument(int32_t token) {
     OpenDocument(path);
     return;
   }
-  if (char* copy = CopyPath(path)) App().pendingPaths.push_back(copy);
+  if (char* copy = CopyString(path)) App().pendingPaths.push_back(copy);
 }
 
 // The quit always goes on: the camera lets go, and the image windows go without

@@ -20,13 +20,6 @@ namespace {
 
 constexpr const char* kTemporarySuffix = ".quillet-XXXXXX";
 
-char* CopyText(const char* text) {
-  const std::size_t length = std::strlen(text);
-  auto* copy = static_cast<char*>(AllocateMemory(length + 1));
-  if (copy) std::memcpy(copy, text, length + 1);
-  return copy;
-}
-
 // The permissions a new file would be created with under the present umask.
 mode_t NewFileMode() {
   const mode_t mask = umask(0);
@@ -48,7 +41,7 @@ bool BeginSafeSave(const char* path, SafeSave* save) {
   char resolved[PATH_MAX];
   struct stat existing;
   const bool exists = stat(path, &existing) == 0;
-  save->target = CopyText(exists && realpath(path, resolved) ? resolved : path);
+  save->target = CopyString(exists && realpath(path, resolved) ? resolved : path);
   if (!save->target) return false;
   const std::size_t length = std::strlen(save->target) + std::strlen(kTemporarySuffix);
   save->temporary = static_cast<char*>(AllocateMemory(length + 1));

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 
 namespace quillet {
 
@@ -31,6 +32,13 @@ void* AllocateArray(std::size_t count, std::size_t size) {
 }
 
 void* AllocateMemory(std::size_t size) { return AllocateArray(size, 1); }
+
+char* CopyString(const char* text) {
+  const std::size_t size = std::strlen(text) + 1;
+  auto* copy = static_cast<char*>(AllocateMemory(size));
+  if (copy) std::memcpy(copy, text, size);
+  return copy;
+}
 
 void FreeMemory(void* block) {
   if (!block) return;

@@ -19,6 +19,10 @@ void* AllocateMemory(std::size_t size);
 // product overflows or memory runs out.
 void* AllocateArray(std::size_t count, std::size_t size);
 
+// A copy of the terminated text `text` in a block from AllocateMemory, or
+// nullptr when memory runs out.
+char* CopyString(const char* text);
+
 // Frees a block from AllocateMemory or AllocateArray; nullptr is allowed.
 void FreeMemory(void* block);
 

@@ -90,10 +90,8 @@ bool SetImagePath(Image* image, const char* path) {
     return true;
   }
   // Linux paths are kept whole; there is no fixed-size path buffer to cut them to.
-  std::size_t length = std::strlen(path);
-  char* copy = AllocateElements<char>(length + 1);
+  char* copy = CopyString(path);
   if (!copy) return false;
-  std::memcpy(copy, path, length + 1);
   FreeMemory(image->path);
   image->path = copy;
   char title[kImageTitleCapacity];

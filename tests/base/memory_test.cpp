@@ -22,6 +22,23 @@ TEST(Memory, CountdownFailsTheChosenAllocationAndAfter) {
   EXPECT_EQ(CountLiveAllocations(), live);
 }
 
+TEST(Memory, CopyStringCopiesWholeOrGivesNothing) {
+  const long live = CountLiveAllocations();
+  char* copy = CopyString("M31 \xc3\xa9t\xc3\xa9");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_STREQ(copy, "M31 \xc3\xa9t\xc3\xa9");
+  char* empty = CopyString("");
+  ASSERT_NE(empty, nullptr);
+  EXPECT_STREQ(empty, "");
+  SetAllocationFailureCountdown(0);
+  char* failed = CopyString("M42");
+  SetAllocationFailureCountdown(-1);
+  EXPECT_EQ(failed, nullptr);
+  FreeMemory(copy);
+  FreeMemory(empty);
+  EXPECT_EQ(CountLiveAllocations(), live);
+}
+
 TEST(Memory, ArrayOverflowIsRefused) {
   EXPECT_EQ(AllocateArray(static_cast<std::size_t>(-1) / 2, 4), nullptr);
 }
