@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 namespace quillet {
 
@@ -28,6 +29,12 @@ struct CliCommandEntry {
 // in place of "%s".  The text is filled in by plain replacement: a file name is
 // never used as a format.
 void PrintFileMessage(int id, const char* path);
+// Writes the output file `path`: opens it, lets `write` fill the stream, closes
+// it (a failed close is a failed write, since the data may sit in the stream's
+// buffer until then) and reports a failure on standard error.  CLI_OK, or
+// CLI_WRITE_FAILED when the file can't be created or written.
+using OutputWriter = bool (*)(std::FILE* stream, const char* path, void* context);
+int WriteOutputFile(const char* path, OutputWriter write, void* context);
 // Prints the usage line of `entry` on standard error and gives CLI_USAGE.
 int PrintCommandUsage(const CliCommandEntry& entry);
 // The table entry of a command by name, for usage messages; nullptr if unknown.

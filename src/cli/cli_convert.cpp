@@ -51,6 +51,18 @@ bool NeedsDisplayedPicture(FileFormat format) {
   return format != FMT_FITS && format != FMT_TIFF16;
 }
 
+struct ConvertOutput {
+  const DisplayView* view;
+  FileFormat format;
+};
+
+bool WriteConverted(std::FILE* stream, const char* path, void* context) {
+  const auto* what = static_cast<const ConvertOutput*>(context);
+  char title[kMaxFileTitle + 1];
+  return WriteImageFile(what->view->image, what->view->bitmap, what->format, stream,
+                        FileTitleOf(path, title, sizeof title));
+}
+
 }  // namespace
 
 int ParseDisplayOptions(int argc, char** argv, int* index, DisplayOptions* options) {
@@ -121,20 +133,8 @@ int RunConvertCommand(int argc, char** argv) {
     PrintFileMessage(STR_NO_MEMORY, input);
     return CLI_WRITE_FAILED;
   }
-  int status = CLI_OK;
-  std::FILE* stream = OpenFileStream(output, "wb");
-  if (!stream) {
-    PrintFileMessage(STR_CANT_OPEN_FILE, output);
-    status = CLI_WRITE_FAILED;
-  } else {
-    char title[kMaxFileTitle + 1];
-    bool written = WriteImageFile(image, view.bitmap, format, stream, FileTitleOf(output, title, sizeof title));
-    if (std::fclose(stream) != 0) written = false;
-    if (!written) {
-      PrintFileMessage(STR_CANT_WRITE_FILE, output);
-      status = CLI_WRITE_FAILED;
-    }
-  }
+  ConvertOutput what{&view, format};
+  const int status = WriteOutputFile(output, &WriteConverted, &what);
   FreeDisplayBitmap(view.bitmap);
   DestroyImage(image);
   return status;

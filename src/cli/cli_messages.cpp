@@ -1,4 +1,5 @@
-// Messages of quillet-cli: the program's string-table texts with a file title.
+// Messages of quillet-cli: the program's string-table texts with a file title,
+// and the writing of output files that reports through them.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,6 +19,21 @@ void PrintFileMessage(int id, const char* path) {
   std::size_t at = message.find("%s");
   if (at != std::string::npos) message.replace(at, 2, title);
   std::fprintf(stderr, "%s\n", message.c_str());
+}
+
+int WriteOutputFile(const char* path, OutputWriter write, void* context) {
+  std::FILE* stream = OpenFileStream(path, "wb");
+  if (!stream) {
+    PrintFileMessage(STR_CANT_OPEN_FILE, path);
+    return CLI_WRITE_FAILED;
+  }
+  bool written = write(stream, path, context);
+  if (std::fclose(stream) != 0) written = false;
+  if (!written) {
+    PrintFileMessage(STR_CANT_WRITE_FILE, path);
+    return CLI_WRITE_FAILED;
+  }
+  return CLI_OK;
 }
 
 }  // namespace quillet

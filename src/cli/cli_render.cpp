@@ -74,6 +74,10 @@ bool WritePNG(std::FILE* stream, const DisplayBitmap* bitmap) {
   return true;
 }
 
+bool WriteRenderedPicture(std::FILE* stream, const char* /*path*/, void* bitmap) {
+  return WritePNG(stream, static_cast<const DisplayBitmap*>(bitmap));
+}
+
 }  // namespace
 
 int RunRenderCommand(int argc, char** argv) {
@@ -98,17 +102,8 @@ int RunRenderCommand(int argc, char** argv) {
   if (!ApplyDisplayOptions(options, &view)) {
     PrintFileMessage(STR_NO_MEMORY, input);
     status = CLI_WRITE_FAILED;
-  } else if (std::FILE* stream = OpenFileStream(output, "wb"); stream == nullptr) {
-    PrintFileMessage(STR_CANT_OPEN_FILE, output);
-    status = CLI_WRITE_FAILED;
   } else {
-    bool written = WritePNG(stream, view.bitmap);
-    // The data may sit in the stream's buffer until it is closed, so closing counts.
-    if (std::fclose(stream) != 0) written = false;
-    if (!written) {
-      PrintFileMessage(STR_CANT_WRITE_FILE, output);
-      status = CLI_WRITE_FAILED;
-    }
+    status = WriteOutputFile(output, &WriteRenderedPicture, view.bitmap);
   }
   FreeDisplayBitmap(view.bitmap);
   DestroyImage(image);
