@@ -20,7 +20,7 @@ namespace {
 constexpr int16_t kNew = 1, kOpen = 2, kClose = 3, kSave = 5, kSaveAs = 6, kPageSetup = 8, kPrint = 9,
                   kExit = 11;
 // Edit items.
-constexpr int16_t kSelectAll = 8, kSelectNone = 9;
+constexpr int16_t kSelectNone = 9;
 // Display items.
 constexpr int16_t kZoomIn = 2, kZoomOut = 3, kCrop = 4, kObjects = 11, kCentroids = 12, kNames = 13,
                   kHeader = 15;
@@ -53,7 +53,6 @@ void EditCommand(Window* window, int16_t item) {
   if (!window) return;
   if (item == kSelectNone) SetImageWindowSelection(window, nullptr);
   // Select All and Copy come with the mouse tools and the histogram window.
-  (void)kSelectAll;
 }
 
 void DisplayCommand(Window* window, ImageWindow* record, int16_t item) {

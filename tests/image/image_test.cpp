@@ -183,8 +183,11 @@ TEST(ImageObject, SlotsAndName) {
   EXPECT_EQ(GetObjectValue(object, SLOT_STDDEV), 0.0);
   EXPECT_EQ(GetObjectValue(object, 16), 0.0);
   EXPECT_EQ(GetObjectSecondValue(object, -1), 0.0);
-  for (int slot = 0; slot < 16; ++slot)
-    if (slot != SLOT_CENTER_X) EXPECT_EQ(GetObjectValue(object, slot), 0.0) << slot;
+  for (int slot = 0; slot < 16; ++slot) {
+    if (slot != SLOT_CENTER_X) {
+      EXPECT_EQ(GetObjectValue(object, slot), 0.0) << slot;
+    }
+  }
   std::string longName(60, 'n');
   SetObjectName(object, longName.c_str());
   EXPECT_EQ(std::string(GetObjectName(object)), longName.substr(0, 47));
