@@ -155,10 +155,12 @@ int SaveDocumentAs(Window* window) {
                               LoadStringResource(STR_SAVE_AS_FILTERS, filters), name, &filter);
   if (!path) return 0;
   const int16_t format = filter >= 1 && filter <= kFormatCount ? filter : current;
+  // Saved under a name, the frame is the user's: the next exposure makes a new
+  // window rather than overwriting it, even when this write fails.
   if (camera) {
     SetCameraSaveFormat(camera, format);
     SetCameraSavePath(camera, path);
-    SetCameraExposureWindow(camera, nullptr);
+    if (GetCameraExposureWindow(camera) == window) ReleaseExposureWindow(camera);
     record->exposure = nullptr;
   }
   SetImageFileFormat(image, static_cast<FileFormat>(format));
@@ -196,6 +198,10 @@ void CloseImageWindow(Window* window) {
   ImageWindow* record = GetImageWindowRecord(window);
   if (!record) return;
   Image* image = record->view.image;
+  // Taken before the question: saving under a new name on the way unlinks the
+  // window, yet a download filling it must still stop before it is freed.
+  Camera* camera = record->exposure;
+  bool filling = camera && GetCameraExposureWindow(camera) == window;
   if (record->modified) {
     const int answer = ShowStringAlert(ALERT_YES_NO_CANCEL, STR_SAVE_CHANGES, GetImageTitle(image));
     if (answer != ALERT_ANSWER_OK && answer != ALERT_ANSWER_NO) return;  // Cancel keeps everything
@@ -208,12 +214,11 @@ void CloseImageWindow(Window* window) {
   }
   // The camera must not deliver into a window that is going away, and its
   // sequence stops with the window it was filling.
-  if (Camera* camera = record->exposure) {
-    const bool filling = GetCameraExposureWindow(camera) == window;
-    if (filling) SetCameraExposureWindow(camera, nullptr);
-    record->exposure = nullptr;
-    if (filling) StopExposureSequence(camera);
-  }
+  // A camera disconnected meanwhile is freed and has already let go of the window.
+  if (filling && GetConnectedCamera() != camera) filling = false;
+  if (filling && GetCameraExposureWindow(camera) == window) ReleaseExposureWindow(camera);
+  record->exposure = nullptr;
+  if (filling) StopExposureSequence(camera);
   if (Window* histogram = GetHistogramWindow(image)) RequestClose(histogram);
   if (Window* header = GetHeaderWindow(image)) RequestClose(header);
   DisposeImageWindow(window);

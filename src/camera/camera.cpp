@@ -95,8 +95,7 @@ void CloseCamera(Camera* camera) {
   if (!camera) return;
   CallDriver(camera, CAM_CLOSE);
   if (camera->darkFrame) FreeFITSImage(camera->darkFrame);
-  if (camera->exposureWindow)
-    GetCameraUserInterface().unlinkExposureWindow(camera->exposureWindow, camera);
+  ReleaseExposureWindow(camera);
   FreeExposureList(camera);
   FreeMemory(camera->savePath);
   if (gConnectedCamera == camera) gConnectedCamera = nullptr;
@@ -328,6 +327,12 @@ Window* GetCameraExposureWindow(const Camera* camera) { return camera->exposureW
 void SetCameraExposureWindow(Camera* camera, Window* window) {
   camera->exposureWindow = window;
   if (window) GetCameraUserInterface().linkExposureWindow(window, camera);
+}
+
+void ReleaseExposureWindow(Camera* camera) {
+  Window* window = camera->exposureWindow;
+  camera->exposureWindow = nullptr;
+  if (window) GetCameraUserInterface().unlinkExposureWindow(window, camera);
 }
 
 ExposureItem* GetCameraExposureList(const Camera* camera) { return camera->exposureList; }

@@ -198,6 +198,9 @@ Window* GetCameraExposureWindow(const Camera* camera);
 // Setting a window also points the window's camera link here (through the
 // application's link hook); setting none only clears the Camera's field.
 void SetCameraExposureWindow(Camera* camera, Window* window);
+// Lets go of the exposure window: the Camera's field and the window's camera link
+// are both cleared, so neither side is left pointing at the other.
+void ReleaseExposureWindow(Camera* camera);
 ExposureItem* GetCameraExposureList(const Camera* camera);
 void SetCameraExposureList(Camera* camera, ExposureItem* list);
 ExposureItem* GetCameraExposureItem(const Camera* camera);

@@ -59,13 +59,16 @@ void CombineLine(const Camera* camera, const float* line, float* target, float* 
 // Lets the user interface run; false when it stopped the readout meanwhile.  The
 // user may also have disconnected (or quit, which disconnects): the Camera is then
 // freed and must not be looked at again.
+// The exposure window changing meanwhile (closed, or saved under a new name and
+// then free to be closed) also ends the loop: the image may be freed next.
 bool GiveUserInterfaceTurn(const Camera* camera) {
   const uint32_t now = GetTickCount();
   if (now - gLastPumpTick > kPumpIntervalMs) {
+    const Window* window = camera->exposureWindow;
     GetCameraUserInterface().refreshStatus(kPumpIntervalMs);
     GetCameraUserInterface().pumpMessages();
     gLastPumpTick = GetTickCount();
-    if (GetConnectedCamera() != camera) return false;
+    if (GetConnectedCamera() != camera || camera->exposureWindow != window) return false;
   }
   return camera->exposureState == EXPOSURE_DOWNLOADING;
 }
@@ -111,28 +114,32 @@ int16_t DownloadExposure(Camera* camera, Image* image, const ImageObject* region
   // image's size when the exposure starts (only memory running out leaves none);
   // anything else would read or write outside the rows, so it is refused before
   // the camera is touched.
-  if (region && !RegionInside(region, image)) return 0;
+  if (region && !RegionInside(region, image)) {
+    Alert(CAMERA_ALERT_WARNING, kCantDownload);
+    return 0;
+  }
   if (!camera->lightFrame && !DarkFrameFits(camera->darkFrame, image)) {
     Alert(CAMERA_ALERT_WARNING, FindStringResource(STR_NO_MEMORY));
     return 0;
   }
 
-  ImageObject* whole = nullptr;
-  if (!region) {
-    whole = NewImageObject(OBJECT_RECTANGLE, 0, 0, static_cast<int16_t>(GetImageWidth(image) - 1),
-                           static_cast<int16_t>(GetImageHeight(image) - 1));
-    if (!whole) return 0;
-    region = whole;
-  }
+  // The rows are walked over a copy: the caller's region is the window's
+  // selection, which the user may change or remove while the download lets the
+  // user interface run.
+  ImageObject* area =
+      region ? NewImageObject(OBJECT_RECTANGLE, region->left, region->top, region->right, region->bottom)
+             : NewImageObject(OBJECT_RECTANGLE, 0, 0, static_cast<int16_t>(GetImageWidth(image) - 1),
+                              static_cast<int16_t>(GetImageHeight(image) - 1));
+  if (!area) return 0;
   float* line = AllocateElements<float>(static_cast<std::size_t>(GetImageWidth(image)));
   int16_t result = 0;
   if (!line) {
     Alert(CAMERA_ALERT_WARNING, FindStringResource(STR_NO_MEMORY));
   } else {
-    result = DownloadRows(camera, image, region, line);
+    result = DownloadRows(camera, image, area, line);
   }
   FreeMemory(line);
-  FreeImageObject(whole);
+  FreeImageObject(area);
   return result;
 }
 

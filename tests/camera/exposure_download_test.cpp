@@ -28,6 +28,7 @@ struct UserInterfaceLog {
   static inline int pumps = 0;
   static inline int stopAtPump = 0;  // 0: never press Stop
   static inline Camera* camera = nullptr;
+  static inline ImageObject* freeAtPump = nullptr;  // Select None in the first turn
 };
 
 void LogAlert(int16_t, const char* text) { UserInterfaceLog::alerts.push_back(text); }
@@ -35,6 +36,8 @@ void LogRefresh(uint32_t interval) { UserInterfaceLog::refreshes.push_back(inter
 // Stands for the message pump in which the user presses Stop: the sequence then
 // ends the readout, as stopping a sequence does.
 void PumpAndMaybeStop() {
+  FreeImageObject(UserInterfaceLog::freeAtPump);
+  UserInterfaceLog::freeAtPump = nullptr;
   if (++UserInterfaceLog::pumps == UserInterfaceLog::stopAtPump)
     EndCameraReadout(UserInterfaceLog::camera);
 }
@@ -46,6 +49,7 @@ class DownloadTest : public ::testing::Test {
     UserInterfaceLog::refreshes.clear();
     UserInterfaceLog::pumps = 0;
     UserInterfaceLog::stopAtPump = 0;
+    UserInterfaceLog::freeAtPump = nullptr;
     CameraUserInterface ui{LogAlert, LogRefresh, PumpAndMaybeStop, nullptr, nullptr};
     SetCameraUserInterface(&ui);
     live_ = CountLiveAllocations();
@@ -173,7 +177,9 @@ TEST_F(DownloadTest, CombinedSequenceSumsLightsAndSubtractsDarks) {
     GetRecorder().lineValue = frame.value;
     BeginReadout();
     ASSERT_EQ(DownloadExposure(camera_, image_, nullptr), 1);
-    if (counter == 3) EXPECT_EQ(Sample(0, 0, 0), 18.0f);  // three light frames summed
+    if (counter == 3) {
+      EXPECT_EQ(Sample(0, 0, 0), 18.0f);  // three light frames summed
+    }
   }
   EXPECT_EQ(Sample(0, 1, 2), 18.0f - 1.0f - 2.0f - 3.0f);
   EXPECT_EQ(Dark(1, 2), 3.0f);  // the last dark frame
@@ -229,6 +235,22 @@ TEST_F(DownloadTest, StopDuringTheDownloadKeepsTheRowsReadAndIsNoError) {
   EXPECT_TRUE(UserInterfaceLog::alerts.empty());
   ASSERT_FALSE(UserInterfaceLog::refreshes.empty());
   EXPECT_EQ(UserInterfaceLog::refreshes[0], 100u);
+}
+
+// The region is the window's selection, which Edit > Select None frees while the
+// user interface has its turn; the download goes on over the rectangle it began.
+TEST_F(DownloadTest, TheSelectionFreedDuringTheDownloadIsNotReadAgain) {
+  Prepare(4, 4);
+  GetRecorder().lineValue = 3;
+  GetRecorder().readDelayMs = 101;
+  ImageObject* selection = NewImageObject(OBJECT_RECTANGLE, 1, 1, 2, 3);
+  ASSERT_NE(selection, nullptr);
+  UserInterfaceLog::freeAtPump = selection;
+  ASSERT_EQ(DownloadExposure(camera_, image_, selection), 1);
+  EXPECT_EQ(UserInterfaceLog::freeAtPump, nullptr);
+  for (int16_t r = 0; r < 4; ++r)
+    for (int16_t c = 0; c < 4; ++c)
+      EXPECT_EQ(Sample(0, r, c), r >= 1 && c >= 1 && c <= 2 ? 3.0f : -1.0f) << r << "," << c;
 }
 
 TEST_F(DownloadTest, CameraFailuresAlertAndKeepTheRowsAlreadyRead) {
@@ -291,6 +313,7 @@ TEST_F(DownloadTest, ARegionOutsideTheImageIsRefusedBeforeTheCameraIsTouched) {
   EXPECT_EQ(DownloadExposure(camera_, image_, outside), 0);
   FreeImageObject(outside);
   EXPECT_TRUE(GetRecorder().calls.empty());
+  EXPECT_EQ(UserInterfaceLog::alerts, std::vector<std::string>{"Can't download image from camera!"});
 }
 
 }  // namespace

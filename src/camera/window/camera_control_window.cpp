@@ -15,8 +15,6 @@
 
 namespace quillet {
 
-void InstallCameraUserInterface();  // camera_window_interface.cpp
-
 namespace {
 
 constexpr int16_t kTabItem = 1;

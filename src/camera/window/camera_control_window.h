@@ -35,6 +35,10 @@ void SetCameraControlHooks(const CameraControlHooks* hooks);  // copied; nullptr
 // user-interface table.  The window, or nullptr when it can't be made.  Calling it
 // again while the window exists gives the same window.
 Window* CreateCameraControlWindow();
+// Fills the camera core's user-interface table with this window's alert, status
+// refresh, message pump and exposure-window link (done by
+// CreateCameraControlWindow).
+void InstallCameraUserInterface();
 // Shows the window without activating it, as at start-up.
 void ShowCameraControlWindow();
 // The window, or nullptr before it is made.

@@ -7,13 +7,12 @@
 #include "base/ticks.h"
 #include "camera/camera.h"
 #include "camera/camera_user_interface.h"
+#include "camera/window/camera_control_window.h"
 #include "camera/window/exposure_sequence.h"
 #include "display/window/image_window.h"
 #include "toolkit/pending_events.h"
 
 namespace quillet {
-
-void ShowCameraAlert(int16_t kind, const char* text);  // exposure_sequence.cpp
 
 namespace {
 

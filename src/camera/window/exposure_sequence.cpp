@@ -66,19 +66,42 @@ Image* ExposureImage(const Camera* camera) {
   return camera->exposureWindow ? GetImageWindowImage(camera->exposureWindow) : nullptr;
 }
 
-// Closes the exposure window without a question: it holds no saved work of the
-// user's (saving it under a name ends its time as the exposure window).
+// Closes the exposure window without a question: only for a window no download
+// has reached yet, which holds nothing of the user's.
 void CloseExposureWindow(Camera* camera) {
   Window* window = camera->exposureWindow;
   if (!window) return;
-  SetCameraExposureWindow(camera, nullptr);
+  ReleaseExposureWindow(camera);
   ImageWindow* record = GetImageWindowRecord(window);
   if (!record) return;
-  record->exposure = nullptr;
   Image* image = record->view.image;
   if (Window* histogram = GetHistogramWindow(image)) RequestClose(histogram);
   if (Window* header = GetHeaderWindow(image)) RequestClose(header);
   DisposeImageWindow(window);
+}
+
+bool IsOpenImageWindow(const Window* window) {
+  for (Window* open = FirstImageWindow(); open; open = NextImageWindow(open))
+    if (open == window) return true;
+  return false;
+}
+
+// Lets go of an exposure window that no longer fits.  A shown one holds a frame
+// the user may not have saved, so it closes as the user's own close would, with
+// its "Save changes" question; false when the user kept it (Cancel), and it then
+// stays the exposure window.
+bool ReplaceExposureWindow(Camera* camera) {
+  Window* window = camera->exposureWindow;
+  if (!IsWindowShown(window)) {
+    CloseExposureWindow(camera);
+    return true;
+  }
+  // Unlinked first, so that the close does not stop the sequence being started.
+  ReleaseExposureWindow(camera);
+  RequestClose(window);
+  if (!IsOpenImageWindow(window)) return true;
+  SetCameraExposureWindow(camera, window);
+  return false;
 }
 
 bool WindowFitsExposure(const Camera* camera, int16_t width, int16_t height) {
@@ -250,8 +273,11 @@ void StartNextExposure(Camera* camera) {
     Warn("Can't determine camera's image size!");
     return;
   }
-  if (camera->exposureWindow && !WindowFitsExposure(camera, width, height))
-    CloseExposureWindow(camera);
+  if (camera->exposureWindow && !WindowFitsExposure(camera, width, height) &&
+      !ReplaceExposureWindow(camera)) {
+    StopExposureSequence(camera);
+    return;
+  }
   // Every dark line is read into and out of the dark frame, so no exposure runs
   // without one of the frame's size.
   if (!MakeDarkFrame(camera, width, height)) {
@@ -319,8 +345,14 @@ void FinishExposure(Camera* camera) {
   const int16_t downloaded = DownloadExposure(camera, record->view.image, region);
 
   // The download lets the user interface run: a disconnect (or quit) meanwhile
-  // has freed the Camera, and closing the window has unlinked it.
-  if (GetConnectedCamera() != camera || camera->exposureWindow != window) return;
+  // has freed the Camera.  Closing the window or saving it under a new name has
+  // unlinked it; a close has also stopped the sequence, but after Save As the
+  // readout is still open and must end here, or the camera stays busy.
+  if (GetConnectedCamera() != camera) return;
+  if (camera->exposureWindow != window) {
+    if (camera->exposureState == EXPOSURE_DOWNLOADING) StopExposureSequence(camera);
+    return;
+  }
   ImageChanged(record->view.image);
   int16_t position = 0;
   if (QueryCameraFilter(camera, &position) && gFilterColorDisplay)

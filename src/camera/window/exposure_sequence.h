@@ -36,6 +36,10 @@ int16_t MoveFilter(Camera* camera, int16_t position);
 // refresh.  0 always refreshes and also sets Start/Stop and the page's enabling.
 void RefreshExposureStatus(uint32_t intervalMs);
 
+// The camera core's alert as a message box with one OK button (`kind` is the
+// icon); the alert entry of the camera user-interface table.
+void ShowCameraAlert(int16_t kind, const char* text);
+
 // The "display image in filter color" flag (on at program start).
 bool GetFilterColorDisplay();
 void ToggleFilterColorDisplay();

@@ -1,15 +1,16 @@
 // Exposure sequencing through the Exposure page with the demonstration camera:
 // planning as the user starts it, timing by idle turns, downloads into the
 // exposure window, the shutter questions, Stop and closing the window.
-#include <QTimer>
-
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/document_commands.h"
 #include "base/memory.h"
 #include "base/ticks.h"
+#include "camera/camera_user_interface.h"
 #include "camera/exposure_list.h"
 #include "camera/window/camera_control_window.h"
 #include "camera/window/exposure_sequence.h"
@@ -60,6 +61,62 @@ bool ImageEquals(const Image* image, int16_t plane, float (*expected)(int, int))
 
 float Demo(int row, int column) { return DemoSample(row, column); }
 float TripleDemo(int row, int column) { return 3.0f * DemoSample(row, column); }
+
+// Runs `action` once from the download's own message pump, after a few lines
+// are read: the moment at which a user's click lands in the middle of a download.
+class DuringDownload {
+ public:
+  DuringDownload(Camera* camera, std::function<void()> action) : saved_(GetCameraUserInterface()) {
+    camera_ = camera;
+    action_ = std::move(action);
+    original_ = saved_.pumpMessages;
+    CameraUserInterface table = saved_;
+    table.pumpMessages = &Pump;
+    SetCameraUserInterface(&table);
+  }
+  ~DuringDownload() {
+    SetCameraUserInterface(&saved_);
+    action_ = nullptr;
+  }
+  bool Ran() const { return !action_; }
+
+ private:
+  static void Pump() {
+    original_();
+    if (action_ && camera_->exposureState == EXPOSURE_DOWNLOADING && camera_->linesRead > 5) {
+      const std::function<void()> action = std::move(action_);
+      action_ = nullptr;
+      action();
+    }
+  }
+  static inline Camera* camera_ = nullptr;
+  static inline std::function<void()> action_;
+  static inline void (*original_)() = nullptr;
+  const CameraUserInterface saved_;
+};
+
+std::string SaveChangesQuestion(const char* title) {
+  char text[256];
+  std::snprintf(text, sizeof text, FindStringResource(STR_SAVE_CHANGES), title);
+  return text;
+}
+
+bool IsOpenImageWindow(const Window* window) {
+  for (Window* open = FirstImageWindow(); open; open = NextImageWindow(open))
+    if (open == window) return true;
+  return false;
+}
+
+// A focus sequence whose first frame is in its (now shown and modified) window,
+// with the next exposure under way.
+Window* FocusAfterTheFirstFrame(Camera* camera) {
+  Window* page = ChooseExposure(EXPOSURE_FOCUS, DARK_NEVER, "0.1");
+  ClickItem(page, kStart);
+  const uint32_t start = GetTickCount();
+  while (!(camera->exposureWindow && IsWindowShown(camera->exposureWindow)) && GetTickCount() - start < 20000)
+    IdleTurn();
+  return camera->exposureWindow;
+}
 
 using ExposureSequenceTest = CameraWindowTest;
 
@@ -181,15 +238,9 @@ TEST_F(ExposureSequenceTest, WithoutShutterTheUserCoversAndUncoversTheCamera) {
 TEST_F(ExposureSequenceTest, StopDuringDownloadKeepsTheRowsReadWithoutAnError) {
   Window* page = ChooseExposure(EXPOSURE_IMAGE, DARK_NEVER, "0.1");
   ClickItem(page, kStart);
-  // The download lets the user interface run between lines; Stop arrives then.
-  QTimer stopper;
-  Camera* running = camera;
-  QObject::connect(&stopper, &QTimer::timeout, [page, running] {
-    if (running->exposureState == EXPOSURE_DOWNLOADING && running->linesRead > 5) ClickItem(page, kStart);
-  });
-  stopper.start(5);
+  DuringDownload stop(camera, [page] { ClickItem(page, kStart); });
   RunUntilIdle(camera);
-  stopper.stop();
+  ASSERT_TRUE(stop.Ran());
   Window* window = camera->exposureWindow;
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(IsWindowShown(window));
@@ -207,24 +258,76 @@ TEST_F(ExposureSequenceTest, DisconnectDuringDownloadEndsItAndKeepsTheRowsRead) 
   ClickItem(page, kStart);
   Window* window = camera->exposureWindow;
   ASSERT_NE(window, nullptr);
-  QTimer disconnecter;
-  Camera* running = camera;
-  QObject::connect(&disconnecter, &QTimer::timeout, [running] {
-    if (GetConnectedCamera() == running && running->exposureState == EXPOSURE_DOWNLOADING && running->linesRead > 5)
-      DisconnectCamera();
-  });
-  disconnecter.start(5);
+  DuringDownload disconnect(camera, [] { DisconnectCamera(); });
   const uint32_t start = GetTickCount();
   while (GetConnectedCamera() != nullptr && GetTickCount() - start < 20000) {
     IdleTurn();
     WaitMilliseconds(1);
   }
-  disconnecter.stop();
   camera = nullptr;
+  ASSERT_TRUE(disconnect.Ran());
   ASSERT_EQ(GetConnectedCamera(), nullptr);
   Image* image = GetImageWindowImage(window);
   EXPECT_EQ(GetImageSample(image, 0, 0, 0), DemoSample(0, 0));
   EXPECT_EQ(GetImageSample(image, 0, kDemoRows - 1, 0), 0.0f) << "the readout should have stopped early";
+}
+
+// Closing the modified exposure window during a download, answering Yes and
+// naming a file: the save unlinks the window on the way, and the sequence must
+// still stop before the window and its image are freed.
+TEST_F(ExposureSequenceTest, ClosingWithSaveAsDuringADownloadStopsBeforeTheImageGoes) {
+  Window* window = FocusAfterTheFirstFrame(camera);
+  ASSERT_NE(window, nullptr);
+  const std::string path = WorkingFolder() + "/Closed.fit";
+  int16_t stateAfterClose = -1;
+  Camera* running = camera;
+  DuringDownload close(camera, [window, &path, &stateAfterClose, running] {
+    ScriptAlert(ALERT_ANSWER_OK);
+    ScriptSaveFile(path.c_str(), 1);
+    CloseImageWindow(window);
+    stateAfterClose = running->exposureState;
+  });
+  RunUntilIdle(camera);
+  ASSERT_TRUE(close.Ran());
+  EXPECT_EQ(stateAfterClose, EXPOSURE_IDLE) << "the close itself stops the sequence";
+  EXPECT_EQ(CountPendingScripts(), 0);
+  EXPECT_EQ(LastAlertText(), SaveChangesQuestion("New Exposure"));
+  EXPECT_FALSE(SequenceRunning(camera));
+  EXPECT_EQ(camera->exposureWindow, nullptr);
+  EXPECT_EQ(FirstImageWindow(), nullptr);
+  EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+// Save As during a download unlinks the window but leaves it open: the readout
+// must still end, or the camera stays "downloading" and nothing starts again.
+// Closing the saved window in the same turn must not leave the download writing
+// into its freed image.
+TEST_F(ExposureSequenceTest, SaveAsDuringADownloadEndsTheReadout) {
+  struct Case {
+    const char* file;
+    bool thenClose;
+  };
+  for (const Case& c : {Case{"SavedOpen.fit", false}, Case{"SavedClosed.fit", true}}) {
+    SCOPED_TRACE(c.file);
+    Window* window = FocusAfterTheFirstFrame(camera);
+    ASSERT_NE(window, nullptr);
+    const std::string path = WorkingFolder() + "/" + c.file;
+    DuringDownload save(camera, [window, &path, &c] {
+      ScriptSaveFile(path.c_str(), 1);
+      SaveDocumentAs(window);
+      if (c.thenClose) CloseImageWindow(window);
+    });
+    RunUntilIdle(camera, 5000);
+    ASSERT_TRUE(save.Ran());
+    EXPECT_EQ(CountPendingScripts(), 0);
+    EXPECT_EQ(camera->exposureState, EXPOSURE_IDLE);
+    EXPECT_FALSE(SequenceRunning(camera));
+    EXPECT_EQ(ItemText(ShowTab(3), kStart), "Start");
+    EXPECT_EQ(camera->exposureWindow, nullptr);
+    EXPECT_EQ(IsOpenImageWindow(window), !c.thenClose);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    while (Window* open = FirstImageWindow()) DisposeImageWindow(open);
+  }
 }
 
 TEST_F(ExposureSequenceTest, ClosingTheExposureWindowStopsAndTheNextStartMakesANewOne) {
@@ -237,6 +340,8 @@ TEST_F(ExposureSequenceTest, ClosingTheExposureWindowStopsAndTheNextStartMakesAN
   ASSERT_EQ(camera->exposureState, EXPOSURE_EXPOSING);
   ScriptAlert(ALERT_ANSWER_NO);  // don't save the exposure
   CloseImageWindow(first);
+  EXPECT_EQ(CountPendingScripts(), 0);
+  EXPECT_EQ(LastAlertText(), SaveChangesQuestion("New Exposure"));
   EXPECT_FALSE(SequenceRunning(camera));
   EXPECT_EQ(camera->exposureWindow, nullptr);
   EXPECT_EQ(FirstImageWindow(), nullptr);
