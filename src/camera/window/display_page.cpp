@@ -6,6 +6,8 @@
 // The sliders run 0..100 over the image's own range, or over 0..255 when the
 // whole image lies within 0..255.  Any slider or edit-box activity makes the
 // scaling manual; only the Automatic button makes it automatic again.
+#include <cfloat>
+#include <cmath>
 #include <initializer_list>
 
 #include "camera/window/camera_control_pages.h"
@@ -54,7 +56,11 @@ int16_t SliderPosition(Window* page, int16_t slider, const SliderScale& scale, d
   Control* control = GetItemControl(page, slider);
   const int16_t low = GetControlMinimum(control);
   const int16_t high = GetControlMaximum(control);
-  return static_cast<int16_t>((value - scale.lo) * (high - low) / (scale.hi - scale.lo) + low);
+  // A typed level may lie far outside the image's range: the slider stops at its end.
+  const double position = (value - scale.lo) * (high - low) / (scale.hi - scale.lo) + low;
+  if (!(position > low)) return low;
+  if (position >= high) return high;
+  return static_cast<int16_t>(position);
 }
 
 void Repaint(Window* window, bool now) {
@@ -134,11 +140,19 @@ void MoveSlider(Window* page, Window* window, DisplayView* view, int16_t slider,
   if (GetDisplayScalingMode(view) != SCALING_MANUAL) MakeManual(page, view);
 }
 
+bool ReadLevel(Window* page, int16_t item, double* value) {
+  double typed = 0.0;
+  if (!ReadItemNumber(page, item, &typed) || !std::isfinite(typed) || std::fabs(typed) > FLT_MAX) return false;
+  *value = typed;
+  return true;
+}
+
 void Redraw(Window* page, Window* window, DisplayView* view) {
-  // Text that doesn't read as a number leaves that end of the range as it was.
+  // Text that doesn't read as a number a float can hold leaves that end of the
+  // range as it was.
   double value = 0.0;
-  if (ReadItemNumber(page, kMinimumItem, &value)) SetDisplayMinimum(view, static_cast<float>(value));
-  if (ReadItemNumber(page, kMaximumItem, &value)) SetDisplayMaximum(view, static_cast<float>(value));
+  if (ReadLevel(page, kMinimumItem, &value)) SetDisplayMinimum(view, static_cast<float>(value));
+  if (ReadLevel(page, kMaximumItem, &value)) SetDisplayMaximum(view, static_cast<float>(value));
   ShowSettings(page, window);
   RenderDisplayBitmap(view);
   Repaint(window, false);

@@ -3,6 +3,8 @@
 // five-decade trackbar and in an edit field, the status line and progress bar,
 // and the Start/Stop button.  Every choice goes into the Camera at once; a length
 // typed into the edit field counts only when Start is pressed.
+#include <cmath>
+
 #include "camera/camera.h"
 #include "camera/exposure_list.h"
 #include "camera/window/camera_control_pages.h"
@@ -92,9 +94,16 @@ void StartOrStop(Window* page, Camera* camera) {
     StopExposureSequence(camera);
     return;
   }
-  double typed = camera->exposureLength;
-  // Text that isn't a number leaves the length as it was; the field shows it again.
-  if (!ReadItemNumber(page, kLengthItem, &typed)) SetItemNumber(page, kLengthItem, "%.2f", typed);
+  // Text that isn't a number, or a length the trackbar can't reach (nan, inf,
+  // negative, beyond its last position), leaves the length as it was and the
+  // field shows it again: such an exposure would never end.
+  double typed = 0.0;
+  const bool usable = ReadItemNumber(page, kLengthItem, &typed) && std::isfinite(typed) && typed >= 0.0 &&
+                      typed <= LengthOfTrackbarPosition(kLengthPositionMax);
+  if (!usable) {
+    typed = camera->exposureLength;
+    SetItemNumber(page, kLengthItem, "%.2f", typed);
+  }
   const float length = static_cast<float>(typed);
   SetItemValue(page, kLengthTrackbar, TrackbarPositionOfLength(length));
   SetCameraExposureLength(camera, length);

@@ -3,6 +3,9 @@
 // temperatures and cooler power read back from the camera once a second.
 // Dragging the trackbar only shows the setpoint; the camera changes when the
 // thumb is released, so a drag does not send a stream of regulation commands.
+#include <algorithm>
+#include <cmath>
+
 #include "base/ticks.h"
 #include "camera/camera.h"
 #include "camera/window/camera_control_pages.h"
@@ -32,10 +35,14 @@ constexpr double kSetpointSpan = 60.0;
 uint32_t gLastTemperatureTick = 0;
 
 // The setpoint typed in the edit field; the camera's own when it isn't a number.
+// It is held to the trackbar's range, which is also what the camera is sent, and
+// the field then shows the setpoint actually used.
 float TypedSetpoint(Window* page, const Camera* camera) {
   double value = camera->setpoint;
-  ReadItemNumber(page, kSetpointItem, &value);
-  return static_cast<float>(value);
+  if (!ReadItemNumber(page, kSetpointItem, &value) || std::isnan(value)) value = camera->setpoint;
+  const double held = std::clamp<double>(value, kLowestSetpoint, kHighestSetpoint);
+  if (held != value) SetItemNumber(page, kSetpointItem, "%+.1f", held);
+  return static_cast<float>(held);
 }
 
 void SetRegulation(Window* page, Camera* camera, int16_t on, float setpoint) {

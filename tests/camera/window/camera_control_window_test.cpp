@@ -60,6 +60,45 @@ TEST_F(CameraControlTest, LengthTrackbarAndTypedLength) {
   EXPECT_EQ(camera->exposureState, EXPOSURE_IDLE);
 }
 
+// A length the trackbar can't reach would make an exposure that never ends; it is
+// refused like text that isn't a number, and the stored length shows again.
+TEST_F(CameraControlTest, TypedLengthsBeyondTheTrackbarAreRefused) {
+  Window* page = ShowTab(3);
+  DragSlider(page, 16, 15);  // 0.50 s
+  for (const char* typed : {"nan", "inf", "-inf", "1e10", "1000.5", "-1", "abc"}) {
+    TypeItemText(page, 17, typed);
+    ClickItem(page, 3);  // Start
+    EXPECT_FLOAT_EQ(camera->exposureLength, 0.5f) << typed;
+    EXPECT_EQ(ItemText(page, 17), "0.50") << typed;
+    EXPECT_EQ(GetItemValue(page, 16), 15) << typed;
+    if (camera->exposureState != EXPOSURE_IDLE) ClickItem(page, 3);  // Stop
+  }
+  TypeItemText(page, 17, "1000");  // the trackbar's last position is still a length
+  ClickItem(page, 3);
+  EXPECT_FLOAT_EQ(camera->exposureLength, 1000.0f);
+  EXPECT_EQ(GetItemValue(page, 16), 50);
+  ClickItem(page, 3);
+}
+
+// A typed setpoint is held to the trackbar's -30..+30, for the trackbar and the camera.
+TEST_F(CameraControlTest, TypedSetpointsAreHeldToTheTrackbarRange) {
+  Window* page = ShowTab(2);
+  struct Case {
+    const char* typed;
+    float setpoint;
+    const char* shown;
+  };
+  const Case cases[] = {{"1e9", 30.0f, "+30.0"}, {"-1e9", -30.0f, "-30.0"}, {"-12.5", -12.5f, "-12.5"},
+                        {"nan", -12.5f, "-12.5"}};
+  for (const Case& c : cases) {
+    TypeItemText(page, 15, c.typed);
+    ClickItem(page, 3);  // Set
+    EXPECT_FLOAT_EQ(camera->setpoint, c.setpoint) << c.typed;
+    EXPECT_EQ(GetItemValue(page, 14), static_cast<int16_t>(c.setpoint)) << c.typed;
+    if (c.typed[0] != 'n') EXPECT_EQ(ItemText(page, 15), c.shown) << c.typed;
+  }
+}
+
 TEST_F(CameraControlTest, TemperatureTrackbarChangesTheCameraOnlyWhenReleased) {
   Window* page = ShowTab(2);
   char title[256];

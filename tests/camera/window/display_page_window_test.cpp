@@ -97,6 +97,34 @@ TEST_F(DisplayPageTest, DraggingMakesManualAndAutomaticRestoresTheLevels) {
   EXPECT_FLOAT_EQ(GetDisplayMaximum(view), automaticMaximum);
 }
 
+// Typed levels far outside the image's range put the sliders at their ends; text
+// no float can hold leaves that level as it was.
+TEST_F(DisplayPageTest, TypedLevelsOutsideTheImageStopTheSlidersAtTheirEnds) {
+  Window* window = OpenImage(IMAGE_MONO, 0.0f, 1.0f);  // 0..4095
+  DisplayView* view = GetImageWindowView(window);
+  Window* page = ShowTab(4);
+  struct Case {
+    const char* minimum;
+    const char* maximum;
+    float minimumLevel, maximumLevel;
+    int16_t minSlider, maxSlider;
+  };
+  const Case cases[] = {
+      {"-1e9", "1e9", -1e9f, 1e9f, 0, 100},
+      {"1e9", "-1e9", 1e9f, -1e9f, 100, 0},
+      {"1e300", "nan", 1e9f, -1e9f, 100, 0},
+  };
+  for (const Case& c : cases) {
+    TypeItemText(page, kMinEdit, c.minimum);
+    TypeItemText(page, kMaxEdit, c.maximum);
+    ClickItem(page, 3);  // Redraw
+    EXPECT_FLOAT_EQ(GetDisplayMinimum(view), c.minimumLevel) << c.minimum;
+    EXPECT_FLOAT_EQ(GetDisplayMaximum(view), c.maximumLevel) << c.maximum;
+    EXPECT_EQ(GetItemValue(page, kMinSlider), c.minSlider) << c.minimum;
+    EXPECT_EQ(GetItemValue(page, kMaxSlider), c.maxSlider) << c.maximum;
+  }
+}
+
 TEST_F(DisplayPageTest, WithoutLiveRedrawADragRendersOnlyWhenReleased) {
   Window* window = OpenImage(IMAGE_MONO, 0.0f, 1.0f);
   DisplayView* view = GetImageWindowView(window);
