@@ -353,6 +353,34 @@ TEST_F(ExposureSequenceTest, ClosingTheExposureWindowStopsAndTheNextStartMakesAN
   EXPECT_TRUE(ImageEquals(ExposureImage(camera), 0, Demo));
 }
 
+// A new size or colour type needs a new window; the old one holds a frame the
+// user may want, so it goes only through the usual question, and Cancel keeps it
+// (still the exposure window) and starts nothing.
+TEST_F(ExposureSequenceTest, AnExposureWindowThatNoLongerFitsAsksBeforeItGoes) {
+  Window* page = ChooseExposure(EXPOSURE_IMAGE, DARK_NEVER, "0.05");
+  ClickItem(page, kStart);
+  Window* mono = camera->exposureWindow;
+  ASSERT_NE(mono, nullptr);
+  ASSERT_TRUE(IsWindowShown(mono));
+  ChooseComboItem(page, kMode, EXPOSURE_COLOR);
+
+  ScriptAlert(ALERT_ANSWER_CANCEL);
+  ClickItem(page, kStart);
+  EXPECT_EQ(CountPendingScripts(), 0);
+  EXPECT_EQ(LastAlertText(), SaveChangesQuestion("New Exposure"));
+  EXPECT_EQ(camera->exposureWindow, mono);
+  EXPECT_EQ(GetImageWindowRecord(mono)->exposure, camera);
+  EXPECT_FALSE(SequenceRunning(camera));
+  EXPECT_EQ(ItemText(page, kStart), "Start");
+
+  ScriptAlert(ALERT_ANSWER_NO);
+  ClickItem(page, kStart);
+  EXPECT_EQ(CountPendingScripts(), 0);
+  EXPECT_FALSE(IsOpenImageWindow(mono));
+  ASSERT_NE(camera->exposureWindow, nullptr);
+  EXPECT_EQ(GetImageType(ExposureImage(camera)), IMAGE_RGB);
+}
+
 TEST_F(ExposureSequenceTest, CombinedMultipleOfThreeIsThreeTimesOneExposure) {
   Window* page = ChooseExposure(EXPOSURE_IMAGE, DARK_NEVER, "0.05");
   ClickItem(page, kStart);
