@@ -120,19 +120,19 @@ int32_t RunMultipleExposureDialog(Camera* camera) {
   setup->camera = camera;
   std::strncpy(setup->pattern, GetCameraFileNamePattern(camera), sizeof setup->pattern - 1);
   setup->format = GetCameraSaveFormat(camera);
-  setup->path = static_cast<char*>(AllocateMemory(kSavePathSize));
-  if (!setup->path) {
-    FreeMemory(setup);
-    ShowAlert(ALERT_WARNING, ALERT_OK, FindStringResource(STR_NO_MEMORY));
-    return 2;
-  }
   // Without a Browse the path stays none, so that the files go into the working
   // folder under the pattern rather than replacing the folder's last component.
+  // A path is copied whole: OK hands the copy back, and a cut one would name
+  // another folder.
   if (const char* path = GetCameraSavePath(camera)) {
-    std::strncpy(setup->path, path, kSavePathSize - 1);
-  } else {
-    FreeMemory(setup->path);
-    setup->path = nullptr;
+    const std::size_t size = std::strlen(path) + 1;
+    setup->path = static_cast<char*>(AllocateMemory(size));
+    if (!setup->path) {
+      FreeMemory(setup);
+      ShowAlert(ALERT_WARNING, ALERT_OK, FindStringResource(STR_NO_MEMORY));
+      return 2;
+    }
+    std::memcpy(setup->path, path, size);
   }
   const int32_t result = RunModalDialog(DLG_MULTIPLE_EXPOSURE, setup, &MultipleExposureCallback);
   FreeMemory(setup->path);

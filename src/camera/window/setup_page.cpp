@@ -68,10 +68,12 @@ void HandleSetupItem(Window* page, int16_t item, int32_t code) {
           ShowConnected(page, true);
         else
           ShowAlert(ALERT_WARNING, ALERT_OK, "Can't open camera connection!");
-      } else if (DisconnectCamera()) {
-        ShowConnected(page, false);
       } else {
-        ShowAlert(ALERT_WARNING, ALERT_OK, "Can't close camera connection!");
+        // A failed disconnect (regulation would not switch off) has closed the
+        // camera all the same: the page shows what is connected, not the result.
+        const int16_t disconnected = DisconnectCamera();
+        ShowConnected(page, GetConnectedCamera() != nullptr);
+        if (!disconnected) ShowAlert(ALERT_WARNING, ALERT_OK, "Can't close camera connection!");
       }
       break;
     default:

@@ -157,6 +157,43 @@ TEST_F(CameraControlTest, MultipleExposureSetupRefusesNoExposuresAndCancelKeepsT
   EXPECT_EQ(GetItemValue(page, 5), 1) << "cancelled: the list shows the mode again";
 }
 
+// OK hands the dialog's copy of the save path back to the Camera: a path longer
+// than a Windows MAX_PATH buffer must come back whole, not cut.
+TEST_F(CameraControlTest, MultipleExposureSetupKeepsALongSavePathWhole) {
+  const std::string path = WorkingFolder() + "/" + std::string(300, 'd') + "/M42_%hd.fit";
+  ASSERT_TRUE(SetCameraSavePath(camera, path.c_str()));
+  Window* page = ShowTab(3);
+  ScriptDialog([](Window* dialog) {
+    TypeItemText(dialog, 4, "2");
+    ClickItem(dialog, 1);
+  });
+  ChooseComboItem(page, 5, 4);
+  EXPECT_EQ(CountPendingScripts(), 0);
+  ASSERT_NE(GetCameraSavePath(camera), nullptr);
+  EXPECT_EQ(std::string(GetCameraSavePath(camera)), path);
+}
+
+// Stands for a camera whose regulation refuses to switch off.
+CameraDriver gRealDriver = nullptr;
+int16_t RegulationFails(int16_t command, Camera* camera) {
+  return command == CAM_SET_REGULATION ? 0 : gRealDriver(command, camera);
+}
+
+// The disconnect still closes the camera, so the page must say so as well as alert.
+TEST_F(CameraControlTest, AFailedDisconnectAlertsAndShowsTheCameraClosed) {
+  Window* page = ShowTab(1);
+  ASSERT_TRUE(CameraHasRegulation(camera));
+  gRealDriver = camera->driver;
+  camera->driver = &RegulationFails;
+  ScriptAlert(ALERT_ANSWER_OK);
+  ClickItem(page, 3);  // Disconnect
+  camera = nullptr;
+  EXPECT_EQ(CountPendingScripts(), 0);
+  EXPECT_STREQ(LastAlertText(), "Can't close camera connection!");
+  EXPECT_EQ(GetConnectedCamera(), nullptr);
+  EXPECT_EQ(ItemText(page, 3), "Connect");
+}
+
 TEST_F(CameraControlTest, HidingAndShowingKeepsThePage) {
   Window* control = GetCameraControlWindow();
   ShowTab(3);
