@@ -20,6 +20,8 @@
 #include "camera/demo_camera.h"
 #include "camera/window/camera_control_pages.h"
 #include "camera/window/camera_control_window.h"
+#include "camera/window/exposure_page_items.h"
+#include "camera/window/setup_page_items.h"
 #include "display/window/image_window.h"
 #include "resources/dialog_templates.h"
 #include "toolkit/dialogs.h"
@@ -31,10 +33,6 @@ namespace quillet {
 
 namespace {
 
-constexpr int16_t kConnectItem = 3;
-constexpr int16_t kCameraItem = 5;
-constexpr int16_t kStartItem = 3;
-constexpr int16_t kLengthItem = 17;
 constexpr int16_t kTabItem = 1;
 constexpr int16_t kSetupTab = 1;
 constexpr int16_t kExposureTab = 3;
@@ -94,8 +92,8 @@ Window* PageShown(int16_t tab) {
 bool StartExposures(const char* seconds) {
   Window* page = PageShown(kExposureTab);
   if (!page) return false;
-  TypeItemText(page, kLengthItem, seconds);
-  ClickItem(page, kStartItem);
+  TypeItemText(page, kExposureLengthItem, seconds);
+  ClickItem(page, kExposureStartItem);
   Demo().waiting = true;
   return true;
 }
@@ -142,8 +140,8 @@ void Connect() {
   if (!page) return Fail("the Camera Control window is missing");
   const int16_t row = DemoCameraRow();
   if (row == 0) return Fail("the demonstration camera is not among the camera types");
-  ChooseComboItem(page, kCameraItem, row);
-  ClickItem(page, kConnectItem);
+  ChooseComboItem(page, kSetupCameraItem, row);
+  ClickItem(page, kSetupConnectItem);
   Camera* camera = GetConnectedCamera();
   if (!camera) return Fail("the demonstration camera did not connect");
   std::printf("connected: demonstration camera, %hd x %hd pixels\n", camera->width, camera->height);
@@ -164,8 +162,7 @@ void FinishSingle(Camera* camera) {
   Demo().singleImage = image;
   Demo().single = window;
   // The next Start must make a window of its own, so that the single one stays.
-  SetCameraExposureWindow(camera, nullptr);
-  if (ImageWindow* record = GetImageWindowRecord(window)) record->exposure = nullptr;
+  ReleaseExposureWindow(camera);
   SetCameraExposureMode(camera, EXPOSURE_MULTIPLE_COMBINED);
   SetCameraExposureCount(camera, kCombinedCount);
   SetCameraDarkFrameMode(camera, DARK_NEVER);

@@ -8,6 +8,7 @@
 #include "camera/camera.h"
 #include "camera/exposure_list.h"
 #include "camera/window/camera_control_pages.h"
+#include "camera/window/exposure_page_items.h"
 #include "camera/window/exposure_sequence.h"
 #include "toolkit/dialogs.h"
 
@@ -15,17 +16,8 @@ namespace quillet {
 
 namespace {
 
-constexpr int16_t kStartItem = 3;
-constexpr int16_t kModeItem = 5;
-constexpr int16_t kDarkItem = 7;
-constexpr int16_t kReadoutItem = 9;
-constexpr int16_t kAntibloomItem = 11;
-constexpr int16_t kFilterItem = 13;
-constexpr int16_t kFilterColorItem = 14;
-constexpr int16_t kLengthTrackbar = 16;
-constexpr int16_t kLengthItem = 17;
-constexpr int16_t kLastEnabledItem = 19;
-constexpr int16_t kProgressItem = 20;
+// Creation enables the page from Start through the status line.
+constexpr int16_t kLastEnabledItem = kExposureStatusItem;
 
 constexpr const char* kModeNames[] = {"Focus", "Image", "Color Image", "Multiple Image..."};
 constexpr int16_t kMultipleEntry = 4;
@@ -69,24 +61,24 @@ void FillNames(Window* page, int16_t item, const char* const* names, int16_t cou
 }
 
 void FillFilters(Window* page, Camera* camera) {
-  Control* combo = GetItemControl(page, kFilterItem);
+  Control* combo = GetItemControl(page, kExposureFilterItem);
   int16_t position = 0;
   if (!QueryCameraFilter(camera, &position)) {
     InsertComboItem(combo, 1, "None");
-    SetItemValue(page, kFilterItem, 1);
-    EnableItem(page, kFilterItem, 0);
+    SetItemValue(page, kExposureFilterItem, 1);
+    EnableItem(page, kExposureFilterItem, 0);
     return;
   }
   char name[kCameraNameSize];
   int16_t colorCode = 0;
   for (int16_t n = 1; n < INT16_MAX && GetCameraFilterName(camera, n, &colorCode, name); ++n)
     InsertComboItem(combo, n, name);
-  SetItemValue(page, kFilterItem, position);
+  SetItemValue(page, kExposureFilterItem, position);
 }
 
 void ShowLength(Window* page, float seconds) {
-  SetItemNumber(page, kLengthItem, "%.2f", seconds);
-  SetItemValue(page, kLengthTrackbar, TrackbarPositionOfLength(seconds));
+  SetItemNumber(page, kExposureLengthItem, "%.2f", seconds);
+  SetItemValue(page, kExposureLengthTrackbar, TrackbarPositionOfLength(seconds));
 }
 
 void StartOrStop(Window* page, Camera* camera) {
@@ -98,29 +90,29 @@ void StartOrStop(Window* page, Camera* camera) {
   // negative, beyond its last position), leaves the length as it was and the
   // field shows it again: such an exposure would never end.
   double typed = 0.0;
-  const bool usable = ReadItemNumber(page, kLengthItem, &typed) && std::isfinite(typed) && typed >= 0.0 &&
+  const bool usable = ReadItemNumber(page, kExposureLengthItem, &typed) && std::isfinite(typed) && typed >= 0.0 &&
                       typed <= LengthOfTrackbarPosition(kLengthPositionMax);
   if (!usable) {
     typed = camera->exposureLength;
-    SetItemNumber(page, kLengthItem, "%.2f", typed);
+    SetItemNumber(page, kExposureLengthItem, "%.2f", typed);
   }
   const float length = static_cast<float>(typed);
-  SetItemValue(page, kLengthTrackbar, TrackbarPositionOfLength(length));
+  SetItemValue(page, kExposureLengthTrackbar, TrackbarPositionOfLength(length));
   SetCameraExposureLength(camera, length);
   StartNextExposure(camera);
 }
 
 void ChooseMode(Window* page, Camera* camera) {
-  const int16_t entry = GetItemValue(page, kModeItem);
+  const int16_t entry = GetItemValue(page, kExposureModeItem);
   if (entry >= EXPOSURE_FOCUS && entry <= EXPOSURE_COLOR) {
     SetCameraExposureMode(camera, entry);
   } else if (entry == kMultipleEntry && RunMultipleExposureDialog(camera) != 1) {
-    SetItemValue(page, kModeItem, ModeEntry(camera->exposureMode));
+    SetItemValue(page, kExposureModeItem, ModeEntry(camera->exposureMode));
   }
 }
 
 void ChooseFilter(Window* page, Camera* camera) {
-  const int16_t position = GetItemValue(page, kFilterItem);
+  const int16_t position = GetItemValue(page, kExposureFilterItem);
   if (MoveFilter(camera, position))
     SetCameraSelectedFilter(camera, position);
   else
@@ -147,59 +139,59 @@ int16_t TrackbarPositionOfLength(float seconds) {
 void CreateExposurePage(Window* control, Window* page) {
   Camera* camera = GetConnectedCamera();
   if (!camera) {
-    EnableItems(page, kStartItem, kLastEnabledItem, 0);
-    SetItemText(page, kStartItem, "Start");
+    EnableItems(page, kExposureStartItem, kLastEnabledItem, 0);
+    SetItemText(page, kExposureStartItem, "Start");
     return;
   }
   SetWindowTitle(control, "Camera Exposure Control");
-  EnableItems(page, kStartItem, kLastEnabledItem, 1);
-  FillNames(page, kModeItem, kModeNames, 4);
-  SetItemValue(page, kModeItem, ModeEntry(camera->exposureMode));
-  FillNames(page, kDarkItem, kDarkFrameNames, 4);
-  SetItemValue(page, kDarkItem, camera->darkFrameMode);
+  EnableItems(page, kExposureStartItem, kLastEnabledItem, 1);
+  FillNames(page, kExposureModeItem, kModeNames, 4);
+  SetItemValue(page, kExposureModeItem, ModeEntry(camera->exposureMode));
+  FillNames(page, kExposureDarkItem, kDarkFrameNames, 4);
+  SetItemValue(page, kExposureDarkItem, camera->darkFrameMode);
 
   char name[kCameraNameSize];
   int16_t width = 0, height = 0;
-  Control* readouts = GetItemControl(page, kReadoutItem);
+  Control* readouts = GetItemControl(page, kExposureReadoutItem);
   for (int16_t n = 1; n < INT16_MAX && GetCameraReadoutMode(camera, n, &width, &height, name); ++n)
     InsertComboItem(readouts, n, name);
-  SetItemValue(page, kReadoutItem, GetCameraReadoutModeIndex(camera));
-  Control* antiblooms = GetItemControl(page, kAntibloomItem);
+  SetItemValue(page, kExposureReadoutItem, GetCameraReadoutModeIndex(camera));
+  Control* antiblooms = GetItemControl(page, kExposureAntibloomItem);
   for (int16_t n = 1; n < INT16_MAX && GetCameraAntibloomName(camera, n, name); ++n)
     InsertComboItem(antiblooms, n, name);
-  SetItemValue(page, kAntibloomItem, GetCameraAntibloomIndex(camera));
+  SetItemValue(page, kExposureAntibloomItem, GetCameraAntibloomIndex(camera));
   FillFilters(page, camera);
-  SetItemValue(page, kFilterColorItem, GetFilterColorDisplay() ? 1 : 0);
+  SetItemValue(page, kExposureFilterColorItem, GetFilterColorDisplay() ? 1 : 0);
 
-  Control* trackbar = GetItemControl(page, kLengthTrackbar);
+  Control* trackbar = GetItemControl(page, kExposureLengthTrackbar);
   SetControlMinimum(trackbar, kLengthPositionMin);
   SetControlMaximum(trackbar, kLengthPositionMax);
   ShowLength(page, camera->exposureLength);
-  Control* progress = GetItemControl(page, kProgressItem);
+  Control* progress = GetItemControl(page, kExposureProgressItem);
   SetControlMinimum(progress, 0);
   SetControlMaximum(progress, 100);
-  SetItemText(page, kStartItem, camera->exposureState == EXPOSURE_IDLE ? "Start" : "Stop");
+  SetItemText(page, kExposureStartItem, camera->exposureState == EXPOSURE_IDLE ? "Start" : "Stop");
   RefreshExposureStatus(0);
-  SetDefaultItem(page, kStartItem);
+  SetDefaultItem(page, kExposureStartItem);
 }
 
 void HandleExposureItem(Window* page, int16_t item, int32_t code) {
   Camera* camera = GetConnectedCamera();
   if (!camera) return;
   switch (item) {
-    case kStartItem: StartOrStop(page, camera); break;
-    case kModeItem: ChooseMode(page, camera); break;
-    case kDarkItem: SetCameraDarkFrameMode(camera, GetItemValue(page, kDarkItem)); break;
-    case kReadoutItem: SetCameraReadoutMode(camera, GetItemValue(page, kReadoutItem)); break;
-    case kAntibloomItem: SetCameraAntibloomIndex(camera, GetItemValue(page, kAntibloomItem)); break;
-    case kFilterItem: ChooseFilter(page, camera); break;
-    case kFilterColorItem:
+    case kExposureStartItem: StartOrStop(page, camera); break;
+    case kExposureModeItem: ChooseMode(page, camera); break;
+    case kExposureDarkItem: SetCameraDarkFrameMode(camera, GetItemValue(page, kExposureDarkItem)); break;
+    case kExposureReadoutItem: SetCameraReadoutMode(camera, GetItemValue(page, kExposureReadoutItem)); break;
+    case kExposureAntibloomItem: SetCameraAntibloomIndex(camera, GetItemValue(page, kExposureAntibloomItem)); break;
+    case kExposureFilterItem: ChooseFilter(page, camera); break;
+    case kExposureFilterColorItem:
       ToggleFilterColorDisplay();
-      SetItemValue(page, kFilterColorItem, GetFilterColorDisplay() ? 1 : 0);
+      SetItemValue(page, kExposureFilterColorItem, GetFilterColorDisplay() ? 1 : 0);
       break;
-    case kLengthTrackbar: {
-      const float length = LengthOfTrackbarPosition(GetItemValue(page, kLengthTrackbar));
-      SetItemNumber(page, kLengthItem, "%.2f", length);
+    case kExposureLengthTrackbar: {
+      const float length = LengthOfTrackbarPosition(GetItemValue(page, kExposureLengthTrackbar));
+      SetItemNumber(page, kExposureLengthItem, "%.2f", length);
       SetCameraExposureLength(camera, length);
       break;
     }

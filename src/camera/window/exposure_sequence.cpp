@@ -11,6 +11,7 @@
 #include "camera/exposure_list.h"
 #include "camera/window/camera_control_pages.h"
 #include "camera/window/camera_control_window.h"
+#include "camera/window/exposure_page_items.h"
 #include "display/window/image_window.h"
 #include "display/window/image_window_list.h"
 #include "image/fits_image.h"
@@ -23,13 +24,9 @@ namespace quillet {
 
 namespace {
 
-// Exposure page items.
-constexpr int16_t kStartItem = 3;
-constexpr int16_t kFirstControlItem = 4;
-constexpr int16_t kLastControlItem = 17;
-constexpr int16_t kFilterItem = 13;
-constexpr int16_t kStatusItem = 19;
-constexpr int16_t kProgressItem = 20;
+// The Exposure page's choices, which stay disabled while a sequence runs.
+constexpr int16_t kFirstControlItem = kExposureStartItem + 1;
+constexpr int16_t kLastControlItem = kExposureLengthItem;
 
 // Below this an exposure is timed by the driver while the program waits.
 constexpr float kShortExposureSeconds = 0.1f;
@@ -195,8 +192,8 @@ void ShowStatus(Window* page, Camera* camera) {
   if (camera->exposureMode == EXPOSURE_MULTIPLE_FILES)
     std::snprintf(prefix, sizeof prefix, "%hd of %hd ", camera->exposureCounter, camera->exposureCount);
 
-  const int16_t low = GetControlMinimum(GetItemControl(page, kProgressItem));
-  const int16_t high = GetControlMaximum(GetItemControl(page, kProgressItem));
+  const int16_t low = GetControlMinimum(GetItemControl(page, kExposureProgressItem));
+  const int16_t high = GetControlMaximum(GetItemControl(page, kExposureProgressItem));
   char status[256];
   int16_t bar = low;
   if (state == EXPOSURE_EXPOSING) {
@@ -216,8 +213,8 @@ void ShowStatus(Window* page, Camera* camera) {
   } else {
     std::snprintf(status, sizeof status, "Ready to expose.");
   }
-  SetItemText(page, kStatusItem, status);
-  SetItemValue(page, kProgressItem, bar);
+  SetItemText(page, kExposureStatusItem, status);
+  SetItemValue(page, kExposureProgressItem, bar);
 }
 
 }  // namespace
@@ -236,11 +233,11 @@ void RefreshExposureStatus(uint32_t intervalMs) {
   ShowStatus(page, camera);
   if (intervalMs == 0) {
     const bool idle = camera->exposureState == EXPOSURE_IDLE;
-    SetItemText(page, kStartItem, idle ? "Start" : "Stop");
+    SetItemText(page, kExposureStartItem, idle ? "Start" : "Stop");
     EnableItems(page, kFirstControlItem, kLastControlItem, idle);
     // A camera without a filter wheel keeps its one-entry Filter list disabled.
     int16_t position = 0;
-    if (idle && !QueryCameraFilter(camera, &position)) EnableItem(page, kFilterItem, 0);
+    if (idle && !QueryCameraFilter(camera, &position)) EnableItem(page, kExposureFilterItem, 0);
   }
   gLastStatusTick = GetTickCount();
 }
@@ -249,19 +246,19 @@ int16_t MoveFilter(Camera* camera, int16_t position) {
   Window* page = ExposurePageFor(camera);
   char kept[256] = "";
   if (page) {
-    GetItemText(page, kStatusItem, kept);
+    GetItemText(page, kExposureStatusItem, kept);
     const char* text = kMoveToClear;
     for (const FilterMoveText& row : kFilterMoveTexts)
       if (row.position == position) text = row.text;
-    SetItemText(page, kStatusItem, text);
+    SetItemText(page, kExposureStatusItem, text);
   }
   ShowWaitCursor();
   const int16_t result = SetCameraFilter(camera, position, 1);
   ShowArrowCursor();
   page = ExposurePageFor(camera);
   if (page) {
-    SetItemText(page, kStatusItem, kept);
-    if (result) SetItemValue(page, kFilterItem, position);
+    SetItemText(page, kExposureStatusItem, kept);
+    if (result) SetItemValue(page, kExposureFilterItem, position);
   }
   return result;
 }

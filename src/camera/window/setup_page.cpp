@@ -5,28 +5,24 @@
 #include "camera/camera_tables.h"
 #include "camera/window/camera_control_pages.h"
 #include "camera/window/camera_control_window.h"
+#include "camera/window/setup_page_items.h"
 #include "toolkit/dialogs.h"
 
 namespace quillet {
 
 namespace {
 
-constexpr int16_t kConnectItem = 3;
-constexpr int16_t kCameraItem = 5;
-constexpr int16_t kFilterItem = 7;
-constexpr int16_t kPortItem = 9;
-
 void ShowConnected(Window* page, bool connected) {
-  SetItemText(page, kConnectItem, connected ? "Disconnect" : "Connect");
-  EnableItem(page, kPortItem, !connected);
-  EnableItem(page, kCameraItem, !connected);
-  EnableItem(page, kFilterItem, !connected);
+  SetItemText(page, kSetupConnectItem, connected ? "Disconnect" : "Connect");
+  EnableItem(page, kSetupPortItem, !connected);
+  EnableItem(page, kSetupCameraItem, !connected);
+  EnableItem(page, kSetupFilterItem, !connected);
 }
 
 void ReadChoices(Window* page, SetupChoices* choices) {
-  choices->cameraRow = GetItemValue(page, kCameraItem);
-  choices->filterRow = GetItemValue(page, kFilterItem);
-  choices->portNumber = GetItemValue(page, kPortItem);
+  choices->cameraRow = GetItemValue(page, kSetupCameraItem);
+  choices->filterRow = GetItemValue(page, kSetupFilterItem);
+  choices->portNumber = GetItemValue(page, kSetupPortItem);
 }
 
 }  // namespace
@@ -34,34 +30,34 @@ void ReadChoices(Window* page, SetupChoices* choices) {
 void CreateSetupPage(Window* control, Window* page) {
   SetWindowTitle(control, "Camera Setup");
   const SetupChoices* choices = GetSetupChoices();
-  Control* cameras = GetItemControl(page, kCameraItem);
+  Control* cameras = GetItemControl(page, kSetupCameraItem);
   for (int16_t row = 1; row <= CountCameraTypes(); ++row)
     InsertComboItem(cameras, row, GetCameraType(row)->name);
-  SetItemValue(page, kCameraItem, choices->cameraRow);
-  Control* filters = GetItemControl(page, kFilterItem);
+  SetItemValue(page, kSetupCameraItem, choices->cameraRow);
+  Control* filters = GetItemControl(page, kSetupFilterItem);
   for (int16_t row = 1; row <= CountFilterTypes(); ++row)
     InsertComboItem(filters, row, GetFilterType(row)->name);
-  SetItemValue(page, kFilterItem, choices->filterRow);
-  Control* ports = GetItemControl(page, kPortItem);
+  SetItemValue(page, kSetupFilterItem, choices->filterRow);
+  Control* ports = GetItemControl(page, kSetupPortItem);
   for (int16_t port = 1; port <= CountPorts(); ++port) {
     char name[32];
     GetPortName(port, name, sizeof name);
     InsertComboItem(ports, port, name);
   }
-  SetItemValue(page, kPortItem, choices->portNumber);
+  SetItemValue(page, kSetupPortItem, choices->portNumber);
   ShowConnected(page, GetConnectedCamera() != nullptr);
-  SetDefaultItem(page, kConnectItem);
+  SetDefaultItem(page, kSetupConnectItem);
 }
 
 void HandleSetupItem(Window* page, int16_t item, int32_t code) {
   SetupChoices* choices = GetSetupChoices();
   switch (item) {
-    case kCameraItem:
-    case kFilterItem:
-    case kPortItem:
+    case kSetupCameraItem:
+    case kSetupFilterItem:
+    case kSetupPortItem:
       ReadChoices(page, choices);
       break;
-    case kConnectItem:
+    case kSetupConnectItem:
       if (!GetConnectedCamera()) {
         ReadChoices(page, choices);
         if (OpenCamera(choices->cameraRow, choices->filterRow, choices->portNumber))
