@@ -24,8 +24,6 @@
 namespace quillet {
 namespace {
 
-constexpr int16_t kFormatCount = 6;  // FMT_FITS .. FMT_BMP, also the Save As filters
-
 struct DocumentState {
   HeaderApplyProcedure applyHeader = nullptr;
   PrintPageProcedure printHistogram = nullptr;
@@ -144,7 +142,7 @@ int SaveDocumentAs(Window* window) {
   Image* image = record->view.image;
   Camera* camera = record->exposure;
   const int16_t current = camera ? GetCameraSaveFormat(camera) : GetImageFileFormat(image);
-  int16_t filter = current >= 1 && current <= kFormatCount ? current : 1;
+  int16_t filter = SaveFilterOfFormat(current);
   char name[256];
   if (camera && GetCameraSavePath(camera))
     FileTitleOf(GetCameraSavePath(camera), name, sizeof name);
@@ -154,7 +152,7 @@ int SaveDocumentAs(Window* window) {
   char* path = SaveFileDialog(LoadStringResource(STR_SAVE_AS_TITLE, title),
                               LoadStringResource(STR_SAVE_AS_FILTERS, filters), name, &filter);
   if (!path) return 0;
-  const int16_t format = filter >= 1 && filter <= kFormatCount ? filter : current;
+  const int16_t format = FormatOfSaveFilter(filter, current);
   // Saved under a name, the frame is the user's: the next exposure makes a new
   // window rather than overwriting it, even when this write fails.
   if (camera) {

@@ -9,11 +9,11 @@
 #include "base/memory.h"
 #include "camera/camera.h"
 #include "camera/window/camera_control_pages.h"
+#include "image/image.h"
 #include "resources/dialog_templates.h"
 #include "resources/string_table.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/file_dialogs.h"
-
 
 namespace quillet {
 
@@ -26,7 +26,6 @@ constexpr int16_t kCombineItem = 5;
 constexpr int16_t kSeparateItem = 6;
 constexpr int16_t kBrowseItem = 7;
 constexpr int16_t kFileNameItem = 8;
-constexpr int16_t kFormatCount = 6;  // the Save As filters, FITS .. BMP
 constexpr const char* kCountRefused =
     "The number of exposures must be a whole number from 1 to 32767.";
 
@@ -52,7 +51,7 @@ void Browse(Window* dialog, MultipleSetup* setup) {
   char title[256], filters[256], name[256];
   std::strncpy(name, setup->pattern, sizeof name - 1);
   name[sizeof name - 1] = '\0';
-  int16_t filter = setup->format >= 1 && setup->format <= kFormatCount ? setup->format : 1;
+  int16_t filter = SaveFilterOfFormat(setup->format);
   char* path = SaveFileDialog(LoadStringResource(STR_SAVE_AS_TITLE, title),
                               LoadStringResource(STR_SAVE_AS_FILTERS, filters), name, &filter);
   if (!path) return;
@@ -60,7 +59,7 @@ void Browse(Window* dialog, MultipleSetup* setup) {
   setup->path = path;
   FileTitleOf(path, setup->pattern, sizeof setup->pattern);
   SetItemText(dialog, kFileNameItem, setup->pattern);
-  if (filter >= 1 && filter <= kFormatCount) setup->format = filter;
+  setup->format = FormatOfSaveFilter(filter, setup->format);
 }
 
 bool Accept(Window* dialog, MultipleSetup* setup) {
