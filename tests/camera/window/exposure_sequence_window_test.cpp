@@ -381,6 +381,30 @@ TEST_F(ExposureSequenceTest, AnExposureWindowThatNoLongerFitsAsksBeforeItGoes) {
   EXPECT_EQ(GetImageType(ExposureImage(camera)), IMAGE_RGB);
 }
 
+// Save As gives the frame to the user even when the file can't be written: the
+// window leaves the camera, and the next exposure makes a new window instead of
+// overwriting the frame that is still unsaved.
+TEST_F(ExposureSequenceTest, AFailedSaveAsStillKeepsTheFrameFromTheNextExposure) {
+  Window* page = ChooseExposure(EXPOSURE_IMAGE, DARK_NEVER, "0.05");
+  ClickItem(page, kStart);
+  Window* first = camera->exposureWindow;
+  ASSERT_NE(first, nullptr);
+  const std::string path = WorkingFolder() + "/no such folder/frame.fit";
+  ScriptSaveFile(path.c_str(), 1);
+  ScriptAlert(ALERT_ANSWER_OK);  // the file can't be opened
+  EXPECT_EQ(SaveDocumentAs(first), 0);
+  EXPECT_EQ(CountPendingScripts(), 0);
+  EXPECT_EQ(camera->exposureWindow, nullptr);
+  EXPECT_EQ(GetImageWindowRecord(first)->exposure, nullptr);
+  EXPECT_TRUE(GetImageWindowRecord(first)->modified);
+
+  GetImageRow(GetImageWindowImage(first), 0, 0)[0] = -5.0f;
+  ClickItem(page, kStart);
+  ASSERT_NE(camera->exposureWindow, nullptr);
+  EXPECT_NE(camera->exposureWindow, first);
+  EXPECT_EQ(GetImageSample(GetImageWindowImage(first), 0, 0, 0), -5.0f);
+}
+
 TEST_F(ExposureSequenceTest, CombinedMultipleOfThreeIsThreeTimesOneExposure) {
   Window* page = ChooseExposure(EXPOSURE_IMAGE, DARK_NEVER, "0.05");
   ClickItem(page, kStart);
