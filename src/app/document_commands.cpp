@@ -211,8 +211,8 @@ void CloseImageWindow(Window* window) {
     }
   }
   // The camera must not deliver into a window that is going away, and its
-  // sequence stops with the window it was filling.
-  // A camera disconnected meanwhile is freed and has already let go of the window.
+  // sequence stops with the window it was filling.  A camera disconnected during
+  // the question is freed and has already let go of the window.
   if (filling && GetConnectedCamera() != camera) filling = false;
   if (filling && GetCameraExposureWindow(camera) == window) ReleaseExposureWindow(camera);
   record->exposure = nullptr;
