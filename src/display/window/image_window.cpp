@@ -235,44 +235,54 @@ Rect* GetImageAreaRect(Window* window, Rect* rect) {
 
 // ---- Coordinates -----------------------------------------------------------------------
 
-void ImageToWindowPoint(Window* window, int32_t column, int32_t row, int32_t* x, int32_t* y) {
+namespace {
+
+// What every conversion between window and image coordinates starts from: the
+// magnification and, per axis, the image centre and the image area's centre.
+struct ViewAxes {
+  int16_t magnification;
+  int16_t centreColumn, centreRow;
+  int32_t areaCentreX, areaCentreY;
+};
+
+bool GetViewAxes(Window* window, ViewAxes* axes) {
   ImageWindow* record = GetImageWindowRecord(window);
-  if (!record) return;
+  if (!record) return false;
   Rect area;
   GetImageAreaRect(window, &area);
-  const int16_t m = record->view.settings.magnification;
-  *x = ImageToWindowAxis(m, record->centreColumn, AreaCentreX(area), column);
-  *y = ImageToWindowAxis(m, record->centreRow, AreaCentreY(area), row);
+  *axes = {record->view.settings.magnification, record->centreColumn, record->centreRow, AreaCentreX(area),
+           AreaCentreY(area)};
+  return true;
+}
+
+}  // namespace
+
+void ImageToWindowPoint(Window* window, int32_t column, int32_t row, int32_t* x, int32_t* y) {
+  ViewAxes v;
+  if (!GetViewAxes(window, &v)) return;
+  *x = ImageToWindowAxis(v.magnification, v.centreColumn, v.areaCentreX, column);
+  *y = ImageToWindowAxis(v.magnification, v.centreRow, v.areaCentreY, row);
 }
 
 void WindowToImagePixel(Window* window, int32_t x, int32_t y, int32_t* column, int32_t* row) {
-  ImageWindow* record = GetImageWindowRecord(window);
-  if (!record) return;
-  Rect area;
-  GetImageAreaRect(window, &area);
-  const int16_t m = record->view.settings.magnification;
-  *column = WindowToImageAxis(m, record->centreColumn, AreaCentreX(area), x);
-  *row = WindowToImageAxis(m, record->centreRow, AreaCentreY(area), y);
+  ViewAxes v;
+  if (!GetViewAxes(window, &v)) return;
+  *column = WindowToImageAxis(v.magnification, v.centreColumn, v.areaCentreX, x);
+  *row = WindowToImageAxis(v.magnification, v.centreRow, v.areaCentreY, y);
 }
 
 void RealImageToWindowPoint(Window* window, double column, double row, int32_t* x, int32_t* y) {
-  ImageWindow* record = GetImageWindowRecord(window);
-  if (!record) return;
-  Rect area;
-  GetImageAreaRect(window, &area);
-  const int16_t m = record->view.settings.magnification;
-  *x = RealImageToWindowAxis(m, record->centreColumn, AreaCentreX(area), column);
-  *y = RealImageToWindowAxis(m, record->centreRow, AreaCentreY(area), row);
+  ViewAxes v;
+  if (!GetViewAxes(window, &v)) return;
+  *x = RealImageToWindowAxis(v.magnification, v.centreColumn, v.areaCentreX, column);
+  *y = RealImageToWindowAxis(v.magnification, v.centreRow, v.areaCentreY, row);
 }
 
 void WindowToRealImagePoint(Window* window, int32_t x, int32_t y, double* column, double* row) {
-  ImageWindow* record = GetImageWindowRecord(window);
-  if (!record) return;
-  Rect area;
-  GetImageAreaRect(window, &area);
-  const int16_t m = record->view.settings.magnification;
-  *column = WindowToRealImageAxis(m, record->centreColumn, AreaCentreX(area), x);
-  *row = WindowToRealImageAxis(m, record->centreRow, AreaCentreY(area), y);
+  ViewAxes v;
+  if (!GetViewAxes(window, &v)) return;
+  *column = WindowToRealImageAxis(v.magnification, v.centreColumn, v.areaCentreX, x);
+  *row = WindowToRealImageAxis(v.magnification, v.centreRow, v.areaCentreY, y);
 }
 
 void ImageToWindowRect(Window* window, const Rect* image, Rect* windowRect) {
