@@ -57,50 +57,56 @@ uint32_t WrapSlowly(double value) {
   return static_cast<uint32_t>(static_cast<int64_t>(low));
 }
 
+// How a sample becomes a file value: as it is, offset only (BSCALE 1, the common
+// BZERO 32768 case, where the division by 1 would change nothing but the time),
+// or offset and scaled.
+enum class Scaling { kNone, kOffset, kFull };
+
 // File value of a sample before its integer conversion.
-template <bool kScaled>
+template <Scaling kScaling>
 double FileValue(float sample, double bzero, double bscale) {
-  if constexpr (kScaled) return (static_cast<double>(sample) - bzero) / bscale;
+  if constexpr (kScaling == Scaling::kFull) return (static_cast<double>(sample) - bzero) / bscale;
+  if constexpr (kScaling == Scaling::kOffset) return static_cast<double>(sample) - bzero;
   return sample;
 }
 
 // Integer types: a first pass checks that every value converts to int32 directly
 // (the common case, and one that vectorises); otherwise each value wraps slowly.
-template <bool kScaled, typename Store>
+template <Scaling kScaling, typename Store>
 void EncodeIntegers(const float* samples, int width, double bzero, double bscale, unsigned char* bytes,
                     int32_t count, Store store) {
   int inRange = 1;
   for (int32_t i = 0; i < count; ++i) {
-    double value = FileValue<kScaled>(samples[i], bzero, bscale);
+    double value = FileValue<kScaling>(samples[i], bzero, bscale);
     inRange &= (value > -2147483648.0) & (value < 2147483648.0);
   }
   if (inRange) {
     for (int32_t i = 0; i < count; ++i)
-      store(bytes + i * width, static_cast<uint32_t>(static_cast<int32_t>(FileValue<kScaled>(samples[i], bzero, bscale))));
+      store(bytes + i * width, static_cast<uint32_t>(static_cast<int32_t>(FileValue<kScaling>(samples[i], bzero, bscale))));
   } else {
-    for (int32_t i = 0; i < count; ++i) store(bytes + i * width, WrapSlowly(FileValue<kScaled>(samples[i], bzero, bscale)));
+    for (int32_t i = 0; i < count; ++i) store(bytes + i * width, WrapSlowly(FileValue<kScaling>(samples[i], bzero, bscale)));
   }
 }
 
-template <bool kScaled>
+template <Scaling kScaling>
 void Encode(const float* samples, int32_t bitpix, double bzero, double bscale, unsigned char* bytes, int32_t count) {
   switch (bitpix) {
     case 8:
-      EncodeIntegers<kScaled>(samples, 1, bzero, bscale, bytes, count,
+      EncodeIntegers<kScaling>(samples, 1, bzero, bscale, bytes, count,
                               [](unsigned char* p, uint32_t v) { Store8(p, static_cast<uint8_t>(v)); });
       break;
     case 16:
-      EncodeIntegers<kScaled>(samples, 2, bzero, bscale, bytes, count,
+      EncodeIntegers<kScaling>(samples, 2, bzero, bscale, bytes, count,
                               [](unsigned char* p, uint32_t v) { Store16(p, static_cast<uint16_t>(v)); });
       break;
     case 32:
-      EncodeIntegers<kScaled>(samples, 4, bzero, bscale, bytes, count, Store32);
+      EncodeIntegers<kScaling>(samples, 4, bzero, bscale, bytes, count, Store32);
       break;
     case -32:
       for (int32_t i = 0; i < count; ++i) {
         // Unscaled, the sample's own four bytes go out (a widening round trip
         // through double would quiet a signalling NaN).
-        float value = kScaled ? static_cast<float>(FileValue<kScaled>(samples[i], bzero, bscale)) : samples[i];
+        float value = kScaling != Scaling::kNone ? static_cast<float>(FileValue<kScaling>(samples[i], bzero, bscale)) : samples[i];
         uint32_t bits;
         std::memcpy(&bits, &value, 4);
         Store32(bytes + i * 4, bits);
@@ -108,7 +114,7 @@ void Encode(const float* samples, int32_t bitpix, double bzero, double bscale, u
       break;
     case -64:
       for (int32_t i = 0; i < count; ++i) {
-        double value = FileValue<kScaled>(samples[i], bzero, bscale);
+        double value = FileValue<kScaling>(samples[i], bzero, bscale);
         uint64_t bits;
         std::memcpy(&bits, &value, 8);
         Store64(bytes + i * 8, bits);
@@ -169,10 +175,12 @@ void DecodeSampleRow(const unsigned char* bytes, int32_t bitpix, double bzero, d
 
 void EncodeSampleRow(const float* samples, int32_t bitpix, double bzero, double bscale,
                      unsigned char* bytes, int32_t count) {
-  if (bzero != 0.0 || bscale != 1.0)
-    Encode<true>(samples, bitpix, bzero, bscale, bytes, count);
+  if (bscale != 1.0)
+    Encode<Scaling::kFull>(samples, bitpix, bzero, bscale, bytes, count);
+  else if (bzero != 0.0)
+    Encode<Scaling::kOffset>(samples, bitpix, bzero, bscale, bytes, count);
   else
-    Encode<false>(samples, bitpix, bzero, bscale, bytes, count);
+    Encode<Scaling::kNone>(samples, bitpix, bzero, bscale, bytes, count);
 }
 
 }  // namespace quillet
