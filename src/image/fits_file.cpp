@@ -88,54 +88,50 @@ int32_t RowsPerChunk(std::size_t rowBytes, int32_t rows) {
   return static_cast<int32_t>(std::min<std::size_t>(chunk, static_cast<std::size_t>(rows)));
 }
 
-bool ReadSamples(std::FILE* stream, FITSImage* image) {
-  const int32_t columns = image->naxis1, rows = image->naxis2, planes = image->naxis3;
-  const int64_t elementBytes = FITSElementBytes(image->bitpix);
-  if (!IsFITSSampleType(image->bitpix)) {
-    // The samples stay 0.0, but every element still takes its bytes in the file.
-    return DiscardBytes(stream, elementBytes * columns * rows * planes);
-  }
-  const std::size_t rowBytes = static_cast<std::size_t>(elementBytes) * columns;
+// Walks the sample rows in file order, plane by plane, in runs of about kChunkBytes
+// that share one buffer: `transfer` (buffer, plane, first row, row count, row bytes)
+// moves one run between the buffer and the file.  False when the buffer can't be
+// allocated or a transfer fails; nothing after a failure is attempted.
+template <typename Transfer>
+bool TransferSampleRows(const FITSImage* image, Transfer transfer) {
+  const std::size_t rowBytes = static_cast<std::size_t>(FITSElementBytes(image->bitpix)) * image->naxis1;
+  const int32_t rows = image->naxis2;
   const int32_t chunkRows = RowsPerChunk(rowBytes, rows);
   unsigned char* buffer = AllocateElements<unsigned char>(rowBytes * chunkRows);
   if (!buffer) return false;
   bool ok = true;
-  for (int32_t p = 0; ok && p < planes; ++p) {
-    for (int32_t r = 0; ok && r < rows; r += chunkRows) {
-      int32_t count = std::min(chunkRows, rows - r);
-      if (std::fread(buffer, rowBytes, count, stream) != static_cast<std::size_t>(count)) {
-        ok = false;
-        break;
-      }
-      for (int32_t i = 0; i < count; ++i)
-        DecodeSampleRow(buffer + rowBytes * i, image->bitpix, image->bzero, image->bscale,
-                        image->data[p][r + i], columns);
-    }
-  }
+  for (int32_t p = 0; ok && p < image->naxis3; ++p)
+    for (int32_t r = 0; ok && r < rows; r += chunkRows)
+      ok = transfer(buffer, p, r, std::min(chunkRows, rows - r), rowBytes);
   FreeMemory(buffer);
   return ok;
 }
 
-bool WriteSamples(std::FILE* stream, const FITSImage* image) {
-  const int32_t columns = image->naxis1, rows = image->naxis2, planes = image->naxis3;
-  const int64_t elementBytes = FITSElementBytes(image->bitpix);
-  if (!IsFITSSampleType(image->bitpix)) return WriteZeros(stream, elementBytes * columns * rows * planes);
-  const std::size_t rowBytes = static_cast<std::size_t>(elementBytes) * columns;
-  const int32_t chunkRows = RowsPerChunk(rowBytes, rows);
-  unsigned char* buffer = AllocateElements<unsigned char>(rowBytes * chunkRows);
-  if (!buffer) return false;
-  bool ok = true;
-  for (int32_t p = 0; ok && p < planes; ++p) {
-    for (int32_t r = 0; ok && r < rows; r += chunkRows) {
-      int32_t count = std::min(chunkRows, rows - r);
-      for (int32_t i = 0; i < count; ++i)
-        EncodeSampleRow(image->data[p][r + i], image->bitpix, image->bzero, image->bscale,
-                        buffer + rowBytes * i, columns);
-      ok = WriteBytes(stream, buffer, rowBytes, count);
-    }
+bool ReadSamples(std::FILE* stream, FITSImage* image) {
+  if (!IsFITSSampleType(image->bitpix)) {
+    // The samples stay 0.0, but every element still takes its bytes in the file.
+    return DiscardBytes(stream, FITSElementBytes(image->bitpix) * image->naxis1 * image->naxis2 * image->naxis3);
   }
-  FreeMemory(buffer);
-  return ok;
+  return TransferSampleRows(image, [&](unsigned char* buffer, int32_t p, int32_t r, int32_t count,
+                                       std::size_t rowBytes) {
+    if (std::fread(buffer, rowBytes, count, stream) != static_cast<std::size_t>(count)) return false;
+    for (int32_t i = 0; i < count; ++i)
+      DecodeSampleRow(buffer + rowBytes * i, image->bitpix, image->bzero, image->bscale, image->data[p][r + i],
+                      image->naxis1);
+    return true;
+  });
+}
+
+bool WriteSamples(std::FILE* stream, const FITSImage* image) {
+  if (!IsFITSSampleType(image->bitpix))
+    return WriteZeros(stream, FITSElementBytes(image->bitpix) * image->naxis1 * image->naxis2 * image->naxis3);
+  return TransferSampleRows(image, [&](unsigned char* buffer, int32_t p, int32_t r, int32_t count,
+                                       std::size_t rowBytes) {
+    for (int32_t i = 0; i < count; ++i)
+      EncodeSampleRow(image->data[p][r + i], image->bitpix, image->bzero, image->bscale, buffer + rowBytes * i,
+                      image->naxis1);
+    return WriteBytes(stream, buffer, rowBytes, count);
+  });
 }
 
 }  // namespace
