@@ -141,7 +141,7 @@ int SaveDocumentAs(Window* window) {
   if (!record) return 0;
   Image* image = record->view.image;
   Camera* camera = record->exposure;
-  const int16_t current = camera ? GetCameraSaveFormat(camera) : GetImageFileFormat(image);
+  const int16_t current = camera ? GetCameraSaveFormat(camera) : int16_t{GetImageFileFormat(image)};
   int16_t filter = SaveFilterOfFormat(current);
   char name[256];
   if (camera && GetCameraSavePath(camera))

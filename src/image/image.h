@@ -43,7 +43,7 @@ enum FileFormat : int16_t {
 // format is none of the filters), and the format a chosen filter index selects
 // (`otherwise` when the index is none of them).
 constexpr int16_t SaveFilterOfFormat(int16_t format) {
-  return format >= FMT_FITS && format <= FMT_BMP ? format : FMT_FITS;
+  return format >= FMT_FITS && format <= FMT_BMP ? format : int16_t{FMT_FITS};
 }
 constexpr int16_t FormatOfSaveFilter(int16_t filter, int16_t otherwise) {
   return filter >= FMT_FITS && filter <= FMT_BMP ? filter : otherwise;

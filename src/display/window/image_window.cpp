@@ -223,7 +223,7 @@ void GetImageWindowLayout(Window* window, ImageWindowLayout* layout) {
   Rect client;
   GetWindowClientRect(window, &client);
   ComputeImageWindowLayout(&client, GetScrollBarWidth(), GetScrollBarHeight(),
-                           record ? record->coordinateMode : COORDINATES_NONE, layout);
+                           record ? record->coordinateMode : int16_t{COORDINATES_NONE}, layout);
 }
 
 Rect* GetImageAreaRect(Window* window, Rect* rect) {
