@@ -4,6 +4,7 @@
 
 #include "display/color_table.h"
 #include "display/display_render.h"
+#include "display/image_percentiles.h"
 #include "display/image_statistics.h"
 
 namespace quillet {
@@ -24,8 +25,9 @@ void UpdateDisplayScaling(DisplayView* view) {
   Image* image = view->image;
   ComputeImageStatistics(image);
   if (view->settings.scalingMode == SCALING_MANUAL) return;
-  float low = ImagePercentile(image, 2.0);
-  float high = ImagePercentile(image, 98.0);
+  const PercentileLevels levels = ImagePercentiles(image, 2.0, 98.0);
+  float low = levels.low;
+  float high = levels.high;
   if (low == high) {
     low = image->minimum;
     high = image->maximum;

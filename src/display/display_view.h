@@ -31,8 +31,8 @@ struct DisplayView {
 };
 
 // Runs ComputeImageStatistics; in automatic mode also sets the display minimum and
-// maximum to the 2 % and 98 % levels, or to the image's minimum and maximum when
-// those two levels are equal.
+// maximum to the 2 % and 98 % levels (image_percentiles.h), or to the image's
+// minimum and maximum when those two samples are equal.
 void UpdateDisplayScaling(DisplayView* view);
 
 // Refills the bitmap from the Image through the settings and the process-wide

@@ -1,7 +1,7 @@
 // Image statistics in two passes over the samples, both split into row bands:
 // the range pass finds minimum and maximum, the histogram pass counts samples into
-// 100 bins.  Each band keeps its own partial results, which are combined in band
-// order, so the outcome is that of a single pass whatever the split.
+// 100 bins (sample_bins.h).  Each band keeps its own partial results, which are
+// combined in band order, so the outcome is that of a single pass whatever the split.
 #include "display/image_statistics.h"
 
 #include <cmath>
@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "display/row_parts.h"
+#include "display/sample_bins.h"
 #include "display/sample_levels.h"
 
 namespace quillet {
@@ -72,45 +73,6 @@ float FirstZero(SampleArray data, int16_t planes, int16_t rows, int16_t columns)
   return 0.0f;  // not reached: called only when some sample equals 0
 }
 
-// The histogram pass works through a row in blocks: first the bin numbers of a
-// block (a loop without dependencies between samples), then the counting, spread
-// over several copies of the histogram so that runs of equal bins, which are the
-// rule in sky images, don't wait on each other's increments.
-constexpr int kBlock = 256;
-constexpr int kCopies = 4;
-
-struct BinCounts {
-  int64_t counts[kCopies][kHistogramBins];
-};
-
-void CountRow(const float* samples, int32_t count, double minimum, double scale,
-              BinCounts* bins) {
-  uint8_t block[kBlock];
-  for (int32_t start = 0; start < count; start += kBlock) {
-    int n = count - start < kBlock ? static_cast<int>(count - start) : kBlock;
-    int k = 0;
-    const LevelScale levels = MakeLevelScale(minimum, scale, 99.0);
-    for (; k + 16 <= n; k += 16) {
-      const float* s = samples + start + k;
-      __m128i bytes = PackLevels(LevelsOfFour(s, levels), LevelsOfFour(s + 4, levels),
-                                 LevelsOfFour(s + 8, levels), LevelsOfFour(s + 12, levels));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(block + k), bytes);
-    }
-    for (; k < n; ++k) {
-      // Truncation toward zero then clipping to 0..99 is the same as clipping the
-      // real value to 0..99 first; a NaN fails "> 0" and lands in bin 0.
-      double v = (static_cast<double>(samples[start + k]) - minimum) * scale;
-      v = v > 0.0 ? v : 0.0;
-      v = v < 99.0 ? v : 99.0;
-      block[k] = static_cast<uint8_t>(static_cast<int>(v));
-    }
-    k = 0;
-    for (; k + kCopies <= n; k += kCopies)
-      for (int c = 0; c < kCopies; ++c) ++bins->counts[c][block[k + c]];
-    for (; k < n; ++k) ++bins->counts[0][block[k]];
-  }
-}
-
 }  // namespace
 
 void ComputeImageStatistics(Image* image) {
@@ -149,39 +111,13 @@ void ComputeImageStatistics(Image* image) {
   const double low = minimum;
   const double range = static_cast<double>(maximum) - low;
   const double scale = minimum == maximum ? 0.0 : 100.0 / range;
-  BinCounts bins[kMaxRowParts];
-  RunRowParts(parts, rows, [&](int part, int32_t firstRow, int32_t endRow) {
-    BinCounts& mine = bins[part];
-    mine = BinCounts{};
-    for (int16_t p = 0; p < planes; ++p)
-      for (int32_t r = firstRow; r < endRow; ++r) CountRow(data[p][r], columns, low, scale, &mine);
-  });
+  int64_t counts[kHistogramBins];
+  CountSampleBins(data, planes, rows, columns, low, scale, counts);
   for (int b = 0; b < kHistogramBins; ++b) {
-    int64_t sum = 0;
-    for (int part = 0; part < parts; ++part)
-      for (int c = 0; c < kCopies; ++c) sum += bins[part].counts[c][b];
     // A count only exceeds 32 bits for images of several gigasamples; it is held
     // at the largest count the histogram can store rather than wrapped negative.
-    image->histogram[b] = sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum);
+    image->histogram[b] = counts[b] > INT32_MAX ? INT32_MAX : static_cast<int32_t>(counts[b]);
   }
-}
-
-float ImagePercentile(const Image* image, double percent) {
-  const double samples = static_cast<double>(GetImageWidth(image)) * GetImageHeight(image) *
-                         GetImagePlaneCount(image);
-  const double threshold = std::trunc(samples * percent * 0.01);
-  int bin = 0;
-  double sum = 0.0;
-  for (; bin < kHistogramBins; ++bin) {
-    sum += image->histogram[bin];
-    if (sum > threshold) break;
-  }
-  // Bin 0's lower edge is the minimum itself; computing it as minimum + range * 0
-  // would give NaN for an image that holds an infinity.
-  if (bin == 0) return image->minimum;
-  const double low = image->minimum;
-  const double range = static_cast<double>(image->maximum) - low;
-  return static_cast<float>(low + range * bin / 100.0);
 }
 
 }  // namespace quillet

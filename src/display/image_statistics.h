@@ -1,6 +1,6 @@
 // Image statistics for automatic display scaling: the smallest and largest sample
-// and a 100-bin histogram of every sample of every plane, kept in the Image; and
-// the percentile levels read from that histogram.
+// and a 100-bin histogram of every sample of every plane, kept in the Image.  The
+// percentile levels found from them are in image_percentiles.h.
 //
 // Samples that are not numbers never become the minimum or maximum and are
 // counted in bin 0.  The results do not depend on how the work is split between
@@ -20,11 +20,5 @@ namespace quillet {
 //    0..99 (the maximum lands in bin 99); all samples go to bin 0 when minimum
 //    equals maximum.
 void ComputeImageStatistics(Image* image);
-
-// The lower edge of the first histogram bin at which the running count passes
-// rows * columns * planes * percent / 100 (truncated): minimum + (maximum -
-// minimum) * bin / 100, with bin 100 when no bin does.  Uses the statistics last
-// computed by ComputeImageStatistics.
-float ImagePercentile(const Image* image, double percent);
 
 }  // namespace quillet

@@ -75,8 +75,9 @@ std::string DecodeWithPIL(const std::string& path) {
 }
 
 TEST(CliRender, IndexedPictureWithAutomaticOrManualRangeAndAColourTable) {
-  // 0, 10, ..., 110 over 3 rows of 4: the automatic range is 0 .. 108.9 (the 98 %
-  // level is the lower edge of bin 99).
+  // 0, 10, ..., 110 over 3 rows of 4: the automatic range is 0 .. 110 (the 98 %
+  // level is the sample of rank 11, found to within a thousandth of the range
+  // below it, which shows it at 255 all the same).
   std::vector<float> samples;
   for (int i = 0; i < 12; ++i) samples.push_back(10.0f * i);
   std::string in = WriteFits("ramp.fit", 4, 3, 1, samples);
@@ -84,9 +85,9 @@ TEST(CliRender, IndexedPictureWithAutomaticOrManualRangeAndAColourTable) {
 
   ASSERT_EQ(Render({in, out}), 0);
   EXPECT_EQ(DecodeWithPIL(out),
-            "P 4x3\n0 23 46 70 93 117 140 163 187 210 234 255\n"
-            "0 0 0 23 23 23 46 46 46 70 70 70 93 93 93 117 117 117 140 140 140 163 163 163 "
-            "187 187 187 210 210 210 234 234 234 255 255 255\n");
+            "P 4x3\n0 23 46 69 92 115 139 162 185 208 231 255\n"
+            "0 0 0 23 23 23 46 46 46 69 69 69 92 92 92 115 115 115 139 139 139 162 162 162 "
+            "185 185 185 208 208 208 231 231 231 255 255 255\n");
 
   // Manual 0..110 through Flame: index 69 is (20, 0, 232).
   ASSERT_EQ(Render({in, out, "--table", "3", "--min", "0", "--max", "110"}), 0);

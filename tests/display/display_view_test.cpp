@@ -15,13 +15,16 @@ using test::MakeImage;
 using test::OwnedView;
 
 TEST(UpdateDisplayScaling, AutomaticTakesTheTwoAndNinetyEightPercentLevels) {
-  // 100 samples 0..99: the 2 % level is bin 2's lower edge, the 98 % level bin 98's.
+  // 100 samples 0..99: the 2 % level is the sample of rank 2, the 98 % level that
+  // of rank 98, each found to within a thousandth of the range below it.
   Image* image = CreateImage("ramp", IMAGE_MONO, 1, 10, 10);
   for (int i = 0; i < 100; ++i) image->fits->data[0][i / 10][i % 10] = static_cast<float>(i);
   OwnedView owned(image);
   UpdateDisplayScaling(&owned.view);
-  EXPECT_FLOAT_EQ(GetDisplayMinimum(&owned.view), 2.0f * 99.0f / 100.0f);
-  EXPECT_FLOAT_EQ(GetDisplayMaximum(&owned.view), 98.0f * 99.0f / 100.0f);
+  EXPECT_LE(GetDisplayMinimum(&owned.view), 2.0f);
+  EXPECT_GE(GetDisplayMinimum(&owned.view), 2.0f - 0.099f);
+  EXPECT_LE(GetDisplayMaximum(&owned.view), 98.0f);
+  EXPECT_GE(GetDisplayMaximum(&owned.view), 98.0f - 0.099f);
 
   // Manual mode refreshes the statistics only.
   SetDisplayScalingMode(&owned.view, SCALING_MANUAL);

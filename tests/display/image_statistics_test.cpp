@@ -1,4 +1,4 @@
-// Statistics and percentiles on small images whose answers can be worked by hand.
+// Statistics on small images whose answers can be worked by hand.
 #include "display/image_statistics.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,6 @@ namespace {
 
 using test::MakeImage;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
 
 int32_t HistogramTotal(const Image* image) {
   int32_t total = 0;
@@ -35,8 +34,6 @@ TEST(ImageStatistics, ConstantAndSingleSampleImagesFallInBinZero) {
     EXPECT_EQ(image->maximum, c.value);
     EXPECT_EQ(image->histogram[0], c.rows * c.columns);
     EXPECT_EQ(HistogramTotal(image), c.rows * c.columns);
-    EXPECT_EQ(ImagePercentile(image, 2.0), c.value);
-    EXPECT_EQ(ImagePercentile(image, 98.0), c.value);
     DestroyImage(image);
   }
 }
@@ -61,36 +58,6 @@ TEST(ImageStatistics, AllPlanesShareOneHistogram) {
   DestroyImage(image);
 }
 
-// 100 samples: `atMinimum` of them at 0, the rest spread over 10..99.
-Image* MakeSpread(int atMinimum) {
-  Image* image = CreateImage("spread", IMAGE_MONO, 1, 10, 10);
-  for (int i = 0; i < 100; ++i)
-    image->fits->data[0][i / 10][i % 10] = i < atMinimum ? 0.0f : 10.0f + 89.0f * i / 99.0f;
-  image->fits->data[0][9][9] = 100.0f;
-  ComputeImageStatistics(image);
-  return image;
-}
-
-TEST(ImagePercentile, LowLevelIsTheMinimumOnlyOnceBinZeroPassesTwoPercent) {
-  Image* three = MakeSpread(3);  // 3 % in bin 0: the count passes the threshold of 2
-  EXPECT_EQ(three->histogram[0], 3);
-  EXPECT_EQ(ImagePercentile(three, 2.0), three->minimum);
-  DestroyImage(three);
-
-  Image* two = MakeSpread(2);  // exactly 2 %: "greater than" moves on to the next bin
-  EXPECT_GT(ImagePercentile(two, 2.0), 0.0f);
-  DestroyImage(two);
-}
-
-TEST(ImagePercentile, BinEdgesAndTheEmptyWalk) {
-  Image* image = MakeSpread(3);
-  // 98 % threshold 98: the 99th sample (value 98.1) is in bin 98; its lower edge.
-  EXPECT_FLOAT_EQ(ImagePercentile(image, 98.0), 98.0f);
-  // No bin passes a threshold of all samples: bin 100, the maximum.
-  EXPECT_EQ(ImagePercentile(image, 100.0), 100.0f);
-  DestroyImage(image);
-}
-
 TEST(ImageStatistics, SamplesThatAreNotNumbers) {
   // A NaN anywhere, even first, is passed over by minimum and maximum and counted
   // in bin 0.
@@ -108,14 +75,6 @@ TEST(ImageStatistics, SamplesThatAreNotNumbers) {
   EXPECT_TRUE(std::isnan(none->maximum));
   EXPECT_EQ(none->histogram[0], 2);
   DestroyImage(none);
-}
-
-TEST(ImagePercentile, LowerEdgeOfBinZeroIsTheMinimumEvenBesideAnInfinity) {
-  Image* image = MakeImage(IMAGE_MONO, 1, 1, 3, {1.0f, 2.0f, kInf});
-  ComputeImageStatistics(image);
-  EXPECT_EQ(image->maximum, kInf);
-  EXPECT_EQ(ImagePercentile(image, 2.0), 1.0f);
-  DestroyImage(image);
 }
 
 TEST(ImageStatistics, SignedZeroExtremesKeepTheFirstOneMet) {
