@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "base/file_paths.h"
+#include "base/random_numbers.h"
 #include "base/ticks.h"
 #include "camera/camera.h"
 #include "image/fits_file.h"
@@ -23,8 +24,19 @@ constexpr uint32_t kPixelsPerMillisecond = 50;
 const char* const kFilterNames[] = {"Clear", "Dark", "Red", "Green", "Blue"};
 const char* const kAntibloomNames[] = {"Off", "Low", "Medium", "High"};
 
+// The sensor's own signal, which a dark frame (shutter closed) reads: a bias
+// pedestal, read noise, and dark current building up with the exposure length.
+// The noise of each pixel comes from a fixed seed and the pixel's place, so every
+// dark frame of a given length is the same.
+constexpr double kReadNoiseCounts = 9.0;
+constexpr double kDarkCountsPerSecond = 0.5;
+constexpr uint64_t kDarkNoiseSeed = 0x5155494C4C4554ull;
+
 // Module-wide like the one camera it simulates: the image row the next line comes from.
 int16_t gDemoLineCounter = 0;
+// The bias pedestal: the picture's smallest sample, the level its darkest pixels
+// sit on however little light reaches them.  Set when a picture is read.
+float gDemoPedestal = 0.0f;
 
 FITSImage* DemoImage(const Camera* camera) { return static_cast<FITSImage*>(camera->driverData); }
 
@@ -34,6 +46,23 @@ FITSImage* DemoImage(const Camera* camera) { return static_cast<FITSImage*>(came
 uint16_t SampleToCameraValue(float sample) {
   if (!(std::fabs(sample) < 9.2e18f)) return 0;
   return static_cast<uint16_t>(static_cast<int64_t>(sample));
+}
+
+// NaNs are passed over (a picture of nothing else gives NaN, read as 0).
+float SmallestSample(const FITSImage* image) {
+  if (image->naxis3 < 1) return 0.0f;
+  float smallest = image->data[0][0][0];
+  for (int32_t r = 0; r < image->naxis2; ++r)
+    for (int32_t c = 0; c < image->naxis1; ++c) smallest = std::fmin(smallest, image->data[0][r][c]);
+  return smallest;
+}
+
+// The converter delivers nothing below 0 or above 65535.
+float DarkSample(const Camera* camera, int row, int column) {
+  RandomNumbers random{kDarkNoiseSeed ^ (static_cast<uint64_t>(row) << 32 | static_cast<uint32_t>(column))};
+  const double signal =
+      gDemoPedestal + kReadNoiseCounts * random.Normal() + kDarkCountsPerSecond * camera->exposureLength;
+  return static_cast<float>(std::clamp(signal, 0.0, 65535.0));
 }
 
 int16_t CopyName(Camera* camera, const char* const* names, int count, int16_t index) {
@@ -60,6 +89,7 @@ int16_t OpenDemoCamera(Camera* camera) {
     FITSImage* image = ReadFITSFile(file);
     std::fclose(file);
     if (image) {
+      gDemoPedestal = SmallestSample(image);
       camera->width = static_cast<int16_t>(image->naxis1);
       camera->height = static_cast<int16_t>(image->naxis2);
       camera->driverData = image;
@@ -89,7 +119,10 @@ int16_t ReadDemoLine(Camera* camera) {
   for (int k = 0; k < camera->pixelCount; ++k) {
     const int column = camera->firstColumn + k;
     const bool inImage = samples && column >= 0 && column < image->naxis1;
-    camera->lineBuffer[k] = inImage ? SampleToCameraValue(samples[column]) : 0;
+    if (!inImage)
+      camera->lineBuffer[k] = 0;
+    else
+      camera->lineBuffer[k] = SampleToCameraValue(camera->lightFrame ? samples[column] : DarkSample(camera, row, column));
   }
   gDemoLineCounter = static_cast<int16_t>(gDemoLineCounter < INT16_MAX ? gDemoLineCounter + 1
                                                                       : INT16_MAX);

@@ -4,6 +4,10 @@
 // connection (a missing or unreadable file gives a black 320 x 240 frame), simulates
 // temperature regulation, offers five filter positions, four antiblooming levels and
 // two readout modes, and paces each line's download at about 50,000 pixels a second.
+// A light frame delivers the picture; a dark frame (shutter closed) delivers the
+// sensor's own signal instead: the picture's smallest sample as the bias pedestal,
+// read noise of 9 counts from a fixed seed, and dark current of 0.5 counts a
+// second of exposure, so that subtracting it leaves the picture's sky and stars.
 //
 // Invariants:
 // - The driver data is the FITSImage read at CAM_OPEN, or none; it is freed at CAM_CLOSE.

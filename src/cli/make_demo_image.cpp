@@ -4,13 +4,13 @@
 // of brightness (a few saturated at 65535), and a faint inclined galaxy.
 //
 // The picture is the same on every machine: a fixed seed, the program's own
-// random number generator and its own normal deviates (library distributions
-// differ between standard libraries), and counts rounded to whole numbers.
+// random numbers (base/random_numbers.h), and counts rounded to whole numbers.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 
 #include "base/file_paths.h"
+#include "base/random_numbers.h"
 #include "image/fits_file.h"
 #include "image/fits_image.h"
 
@@ -21,21 +21,6 @@ using namespace quillet;
 constexpr int kColumns = 512;
 constexpr int kRows = 384;
 constexpr double kPi = 3.14159265358979323846;
-
-// splitmix64: small, fast and fully specified.
-struct Random {
-  uint64_t state;
-  uint64_t Next() {
-    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  // Uniform in (0, 1): never 0, so that its logarithm exists.
-  double Uniform() { return (static_cast<double>(Next() >> 11) + 0.5) / 9007199254740992.0; }
-  // Standard normal deviate by the Box-Muller transform.
-  double Normal() { return std::sqrt(-2.0 * std::log(Uniform())) * std::cos(2.0 * kPi * Uniform()); }
-};
 
 // Adds a circular Gaussian star of total `flux` at (x, y) with width `sigma`.
 void AddStar(double* sky, double x, double y, double flux, double sigma) {
@@ -70,7 +55,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   static double sky[kRows * kColumns];
-  Random random{20250101};
+  RandomNumbers random{20250101};
 
   // Sky: a gentle gradient, as from light pollution toward one corner.
   for (int r = 0; r < kRows; ++r)

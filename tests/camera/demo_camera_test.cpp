@@ -153,6 +153,42 @@ TEST_F(DemoCameraTest, PixelsBeyondThePictureComeBackBlack) {
   EXPECT_EQ(row[0], 0.0f);
 }
 
+// A dark frame reads the sensor, not the sky: the picture's smallest sample as the
+// pedestal, read noise, and dark current growing with the length - the same frame
+// every time - so that subtracting it from a light frame leaves the picture.
+TEST_F(DemoCameraTest, DarkFramesReadTheSensorsOwnSignal) {
+  constexpr int16_t kWidth = 200;
+  auto value = [](int r, int c) { return 2000.0f + 40.0f * static_cast<float>((r * 7 + c * 13) % 50); };
+  WriteDemoImage(kWidth, 4, value);
+  Camera* camera = OpenDemo();
+  auto readTopRow = [&](int16_t light, float seconds) {
+    SetCameraLightFrame(camera, light);
+    SetCameraExposureLength(camera, seconds);
+    std::vector<float> row(kWidth);
+    BeginReadout(camera);
+    EXPECT_EQ(ReadCameraLine(camera, 0, kWidth - 1, row.data()), 1);
+    EXPECT_EQ(EndCameraReadout(camera), 1);
+    return row;
+  };
+  const std::vector<float> light = readTopRow(1, 10.0f);
+  const std::vector<float> dark = readTopRow(0, 10.0f);
+  const std::vector<float> longDark = readTopRow(0, 1000.0f);
+  EXPECT_EQ(readTopRow(0, 10.0f), dark) << "a fixed seed: the same dark frame every time";
+
+  double sum = 0.0, squares = 0.0;
+  for (float sample : dark) sum += sample;
+  const double mean = sum / kWidth;
+  for (float sample : dark) squares += (sample - mean) * (sample - mean);
+  // Pedestal 2000 and 10 s of dark current (5 counts), less half a count of truncation.
+  EXPECT_NEAR(mean, 2004.5, 3.0);
+  EXPECT_NEAR(std::sqrt(squares / (kWidth - 1)), 9.0, 3.0) << "read noise";
+  for (int c = 0; c < kWidth; ++c) {
+    EXPECT_EQ(light[c], value(0, c)) << c;
+    EXPECT_NEAR(longDark[c] - dark[c], 495.0f, 1.0f) << "dark current grows with the length, at " << c;
+    EXPECT_NEAR(light[c] - dark[c], value(0, c) - 2005.0f, 50.0f) << "light minus dark keeps the picture, at " << c;
+  }
+}
+
 TEST_F(DemoCameraTest, RegulationIsSimulatedAndReadBackAsTemperatures) {
   Camera* camera = OpenDemo();
   EXPECT_TRUE(CameraHasRegulation(camera));
