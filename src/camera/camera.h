@@ -178,6 +178,10 @@ int16_t GetCameraSelectedFilter(const Camera* camera);
 void SetCameraSelectedFilter(Camera* camera, int16_t position);
 int16_t GetCameraLightFrame(const Camera* camera);
 void SetCameraLightFrame(Camera* camera, int16_t light);
+// The longest exposure the program can time: the elapsed time of an exposure is a
+// difference of 32-bit millisecond tick counts (base/ticks.h), which wraps after
+// 2^32 ms, about 49.7 days.
+constexpr float kLongestExposureSeconds = 4294967.0f;
 float GetCameraExposureLength(const Camera* camera);
 void SetCameraExposureLength(Camera* camera, float seconds);
 int16_t GetCameraExposureCounter(const Camera* camera);

@@ -86,12 +86,13 @@ void StartOrStop(Window* page, Camera* camera) {
     StopExposureSequence(camera);
     return;
   }
-  // Text that isn't a number, or a length the trackbar can't reach (nan, inf,
-  // negative, beyond its last position), leaves the length as it was and the
-  // field shows it again: such an exposure would never end.
+  // Text that isn't a number, or a length the camera can't time (nan, inf,
+  // negative, beyond what the tick count measures), leaves the length as it was
+  // and the field shows it again: such an exposure would never end.  Lengths
+  // beyond the trackbar's last decade are fine: its last position stands for them.
   double typed = 0.0;
   const bool usable = ReadItemNumber(page, kExposureLengthItem, &typed) && std::isfinite(typed) && typed >= 0.0 &&
-                      typed <= LengthOfTrackbarPosition(kLengthPositionMax);
+                      typed <= kLongestExposureSeconds;
   if (!usable) {
     typed = camera->exposureLength;
     SetItemNumber(page, kExposureLengthItem, "%.2f", typed);

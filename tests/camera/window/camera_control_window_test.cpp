@@ -60,12 +60,14 @@ TEST_F(CameraControlTest, LengthTrackbarAndTypedLength) {
   EXPECT_EQ(camera->exposureState, EXPOSURE_IDLE);
 }
 
-// A length the trackbar can't reach would make an exposure that never ends; it is
-// refused like text that isn't a number, and the stored length shows again.
-TEST_F(CameraControlTest, TypedLengthsBeyondTheTrackbarAreRefused) {
+// A length the camera can't time would make an exposure that never ends; it is
+// refused like text that isn't a number, and the stored length shows again.  Any
+// other length is taken, also beyond the trackbar's last decade, which its last
+// position stands for.
+TEST_F(CameraControlTest, TypedLengthsAreTakenUpToWhatTheCameraCanTime) {
   Window* page = ShowTab(3);
   DragSlider(page, 16, 15);  // 0.50 s
-  for (const char* typed : {"nan", "inf", "-inf", "1e10", "1000.5", "-1", "abc"}) {
+  for (const char* typed : {"nan", "inf", "-inf", "1e10", "4294967.5", "-1", "abc"}) {
     TypeItemText(page, 17, typed);
     ClickItem(page, 3);  // Start
     EXPECT_FLOAT_EQ(camera->exposureLength, 0.5f) << typed;
@@ -73,11 +75,18 @@ TEST_F(CameraControlTest, TypedLengthsBeyondTheTrackbarAreRefused) {
     EXPECT_EQ(GetItemValue(page, 16), 15) << typed;
     if (camera->exposureState != EXPOSURE_IDLE) ClickItem(page, 3);  // Stop
   }
-  TypeItemText(page, 17, "1000");  // the trackbar's last position is still a length
-  ClickItem(page, 3);
-  EXPECT_FLOAT_EQ(camera->exposureLength, 1000.0f);
-  EXPECT_EQ(GetItemValue(page, 16), 50);
-  ClickItem(page, 3);
+  struct Case {
+    const char* typed;
+    float length;
+  } taken[] = {{"1000", 1000.0f}, {"1000.5", 1000.5f}, {"3600", 3600.0f}, {"4294967", kLongestExposureSeconds}};
+  for (const Case& c : taken) {
+    TypeItemText(page, 17, c.typed);
+    ClickItem(page, 3);  // Start
+    EXPECT_FLOAT_EQ(camera->exposureLength, c.length) << c.typed;
+    EXPECT_EQ(GetItemValue(page, 16), 50) << c.typed;
+    EXPECT_EQ(camera->exposureState, EXPOSURE_EXPOSING) << c.typed;
+    ClickItem(page, 3);  // Stop
+  }
 }
 
 // A typed setpoint is held to the trackbar's -30..+30, for the trackbar and the camera.
