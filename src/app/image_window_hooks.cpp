@@ -21,13 +21,22 @@ void ImageDataChanged(Image* image) {
   if (window && window == CurrentImageWindow()) RefreshDisplayPage(window);
 }
 
+// The image submenus list the open images; once none is left, the Camera Control
+// pages that describe the window in front show nothing.
+void ImageListChanged() {
+  RebuildImageMenus();
+  if (FirstImageWindow()) return;
+  RefreshDisplayPage(nullptr);
+  ClearAnalysisPage();
+}
+
 }  // namespace
 
 void InstallImageWindowHooks() {
   ImageWindowHooks hooks{};
   hooks.close = &CloseImageWindow;
   hooks.activated = &ImageWindowActivated;
-  hooks.listChanged = &RebuildImageMenus;
+  hooks.listChanged = &ImageListChanged;
   SetImageWindowHooks(&hooks);
   SetImageChangedProcedure(&ImageDataChanged);
 }

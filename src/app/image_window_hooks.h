@@ -1,6 +1,7 @@
 // Connects the image windows to the application: their close goes through the
 // document commands' question, their activation updates the menus, and a
-// change of the open-image list rebuilds the image submenus.
+// change of the open-image list rebuilds the image submenus (and, once the last
+// window has gone, empties the Camera Control window's Display and Analysis pages).
 #pragma once
 
 namespace quillet {

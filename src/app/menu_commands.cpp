@@ -108,6 +108,7 @@ void DispatchMenuCommand(int16_t menu, int16_t item) {
     case MENU_COLOR_TABLE:
       if (type == IMAGE_MONO && item >= 1 && item <= 10) {
         SetColorTable(&record->view, item);
+        RefreshDisplayPage(window);
         UpdateMenus();
       }
       break;
@@ -120,6 +121,7 @@ void DispatchMenuCommand(int16_t menu, int16_t item) {
     case MENU_DISPLAY_COLOR_FRAME:
       if (type == IMAGE_RGB && item >= 1 && item <= 4) {
         SetColorFrame(&record->view, item, true);
+        RefreshDisplayPage(window);
         UpdateMenus();
       }
       break;

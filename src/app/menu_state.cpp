@@ -51,41 +51,41 @@ void SetFileItems(const FileItemStates& states) {
   EnableMenuItemAt(file, kFilePrint, states.print);
 }
 
-void SetEditItems(int undoCutPasteClear, int copy, int selectAllNone) {
+// Color Frame is set here too, so that no window inherits it from the one before.
+void SetEditItems(int undoCutPasteClear, int copy, int selectAllNone, int colorFrame) {
   Menu* edit = GetMenuBarMenu(kEditMenu);
   for (int16_t item : {kEditUndo, kEditCut, kEditPaste, kEditClear}) EnableMenuItemAt(edit, item, undoCutPasteClear);
   EnableMenuItemAt(edit, kEditCopy, copy);
   EnableMenuItemAt(edit, kEditSelectAll, selectAllNone);
   EnableMenuItemAt(edit, kEditSelectNone, selectAllNone);
+  EnableMenuItemAt(edit, kEditColorFrame, colorFrame);
 }
 
 void CheckTools() {
   CheckOneMenuItem(GetMenuBarMenu(kEditMenu), TOOL_SELECT, TOOL_MARK, GetCurrentTool());
 }
 
+// Every item that depends on the image type is set for every type: colour tables
+// are for monochrome images, colour frames and the RGB commands for RGB images,
+// and an image of another type offers neither.
 void ShowImageWindowStates(const ImageWindow* record) {
   const ImageType type = GetImageType(record->view.image);
+  const bool mono = type == IMAGE_MONO;
+  const bool rgb = type == IMAGE_RGB;
   SetFileItems({1, 1, 1, 1});
   EnableMenuBarMenu(kEditMenu, 1);
-  SetEditItems(0, 1, 1);
+  SetEditItems(0, 1, 1, rgb);
   Menu* edit = GetMenuBarMenu(kEditMenu);
   Menu* display = GetMenuBarMenu(kDisplayMenu);
   Menu* process = GetMenuBarMenu(kProcessMenu);
-  if (type == IMAGE_MONO) {
-    EnableMenuItemAt(edit, kEditColorFrame, 0);
-    EnableMenuItemAt(display, kDisplayColorTable, 1);
-    EnableMenuItemAt(display, kDisplayColorFrame, 0);
-    CheckOneMenuItem(GetSubmenuAt(display, kDisplayColorTable), 1, 10, record->view.settings.colorTable);
-    EnableMenuItemAt(process, kProcessRGBSeparate, 0);
-    EnableMenuItemAt(process, kProcessRGBBalance, 0);
-  } else if (type == IMAGE_RGB) {
-    EnableMenuItemAt(edit, kEditColorFrame, 1);
+  EnableMenuItemAt(display, kDisplayColorTable, mono);
+  EnableMenuItemAt(display, kDisplayColorFrame, rgb);
+  EnableMenuItemAt(process, kProcessRGBSeparate, rgb);
+  EnableMenuItemAt(process, kProcessRGBBalance, rgb);
+  if (mono) CheckOneMenuItem(GetSubmenuAt(display, kDisplayColorTable), 1, 10, record->view.settings.colorTable);
+  if (rgb) {
     CheckOneMenuItem(GetSubmenuAt(edit, kEditColorFrame), 1, 4, static_cast<int16_t>(record->editPlane + 2));
-    EnableMenuItemAt(display, kDisplayColorTable, 0);
-    EnableMenuItemAt(display, kDisplayColorFrame, 1);
     CheckOneMenuItem(GetSubmenuAt(display, kDisplayColorFrame), 1, 4, record->view.settings.colorFrame);
-    EnableMenuItemAt(process, kProcessRGBSeparate, 1);
-    EnableMenuItemAt(process, kProcessRGBBalance, 1);
   }
   CheckTools();
   EnableMenuBarMenu(kDisplayMenu, 1);
@@ -141,7 +141,7 @@ void UpdateMenus() {
     case WK_HISTOGRAM:
       SetFileItems({1, 0, 1, 1});
       EnableMenuBarMenu(kEditMenu, 1);
-      SetEditItems(0, 1, 0);
+      SetEditItems(0, 1, 0, 0);
       DisableImageMenus();
       break;
     default:

@@ -62,9 +62,13 @@ void RefreshTemperatureStatus(uint32_t intervalMs);
 
 // The Display page: shows the settings of `window` (an image window, or nullptr)
 // when the Display page is shown.  Called when an image window is activated, after
-// the colour menus and after every change of image data.
+// the colour menus, after every change of image data, and with nullptr when the
+// last image window has closed.
 void RefreshDisplayPage(Window* window);
 // The Display page's process-wide Live redraw flag (on at start).
 bool GetLiveRedraw();
+// Empties the Analysis page's figures when it is shown: called when the last
+// image window has closed.
+void ClearAnalysisPage();
 
 }  // namespace quillet
