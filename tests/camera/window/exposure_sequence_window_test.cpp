@@ -177,7 +177,15 @@ TEST_F(ExposureSequenceTest, ColorModeWithOnlyCopiesTheDarkFrameIntoAllPlanes) {
   Image* image = ExposureImage(camera);
   ASSERT_NE(image, nullptr);
   ASSERT_EQ(GetImageType(image), IMAGE_RGB);
-  for (int16_t plane = 0; plane < 3; ++plane) EXPECT_TRUE(ImageEquals(image, plane, Demo)) << plane;
+  // The dark frame is the sensor's own signal: the picture's smallest sample (1)
+  // with read noise, nowhere near the picture's sky.
+  for (int row = 0; row < kDemoRows; ++row)
+    for (int column = 0; column < kDemoColumns; ++column) {
+      const float dark = GetImageSample(image, 0, row, column);
+      ASSERT_LT(dark, 1.0f + 6 * 9.0f) << row << "," << column;
+      for (int16_t plane = 1; plane < 3; ++plane)
+        ASSERT_EQ(GetImageSample(image, plane, row, column), dark) << plane << ": " << row << "," << column;
+    }
 }
 
 TEST_F(ExposureSequenceTest, SelectionSkipsLinesAndChangesOnlyItsColumns) {
