@@ -28,8 +28,8 @@ struct PercentileLevels {
 //    that hold the ranks instead: the minimum for bin 0.
 // Uses the minimum, maximum and histogram last computed by
 // ComputeImageStatistics, and passes over the samples once more (twice when the
-// two levels lie far apart, a few more only while the two ranked samples lie
-// within a few thousandths of the range of each other).
+// two levels lie far apart; a few more only while the two ranked samples share
+// a narrow bin, about a two-thousandth of the range wide).
 PercentileLevels ImagePercentiles(const Image* image, double lowPercent, double highPercent);
 
 }  // namespace quillet
