@@ -381,6 +381,30 @@ TEST_F(ExposureSequenceTest, AnExposureWindowThatNoLongerFitsAsksBeforeItGoes) {
   EXPECT_EQ(GetImageType(ExposureImage(camera)), IMAGE_RGB);
 }
 
+// When memory runs out planning the list, the exposure window goes; a shown one
+// holds a frame the user may want, so it goes only through the usual question.
+TEST_F(ExposureSequenceTest, APlanThatRunsOutOfMemoryAsksBeforeTheShownWindowGoes) {
+  Window* page = ChooseExposure(EXPOSURE_IMAGE, DARK_NEVER, "0.05");
+  ClickItem(page, kStart);
+  Window* window = camera->exposureWindow;
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(IsWindowShown(window));
+  for (int answer : {ALERT_ANSWER_CANCEL, ALERT_ANSWER_NO}) {
+    SCOPED_TRACE(answer);
+    ScriptAlert(ALERT_ANSWER_OK);  // "Can't allocate memory for new exposure list!"
+    ScriptAlert(answer);           // "Save changes ...?"
+    SetAllocationFailureCountdown(0);
+    ClickItem(page, kStart);
+    SetAllocationFailureCountdown(-1);
+    EXPECT_EQ(CountPendingScripts(), 0);
+    EXPECT_EQ(LastAlertText(), SaveChangesQuestion("New Exposure"));
+    EXPECT_FALSE(SequenceRunning(camera));
+    const bool kept = answer == ALERT_ANSWER_CANCEL;
+    EXPECT_EQ(IsOpenImageWindow(window), kept);
+    EXPECT_EQ(camera->exposureWindow, kept ? window : nullptr);
+  }
+}
+
 // Save As gives the frame to the user even when the file can't be written: the
 // window leaves the camera, and the next exposure makes a new window instead of
 // overwriting the frame that is still unsaved.
