@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -220,7 +221,16 @@ TEST_F(PrintingTest, TheSaveDialogAsksAboutTheFileWithTheFiltersExtension) {
         modal->close();
       }
     });
-    dialog->accept();
+    QAbstractButton* accept = nullptr;
+    if (auto* buttons = dialog->findChild<QDialogButtonBox*>())
+      for (QAbstractButton* button : buttons->buttons())
+        if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) accept = button;
+    if (!accept) {
+      ADD_FAILURE() << "no Save button";
+      dialog->close();
+      return;
+    }
+    accept->click();
   });
   EnableTestHarness(false);
   char name[256] = "New Image";
