@@ -163,6 +163,8 @@ TEST_F(DocumentTest, SavingFollowsTheFilesPermissionsNotTheFolders) {
   EXPECT_TRUE(GetImageWindowModified(window));
 
   // A writable file in a folder nobody may add to: written in place.
+  GetImageRow(GetImageWindowImage(window), 0, 5)[6] = 9.25f;
+  SetImageWindowModified(window, 1);
   ASSERT_EQ(chmod(path.c_str(), 0666), 0);
   ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
   {
@@ -174,7 +176,7 @@ TEST_F(DocumentTest, SavingFollowsTheFilesPermissionsNotTheFolders) {
   EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"m42.fit"});
   Window* reopened = OpenDocument(path.c_str());
   ASSERT_NE(reopened, nullptr);
-  EXPECT_EQ(GetImageSample(GetImageWindowImage(reopened), 0, 3, 4), -7.5f);
+  EXPECT_EQ(GetImageSample(GetImageWindowImage(reopened), 0, 5, 6), 9.25f);
 }
 
 TEST_F(DocumentTest, ReplacingAFileKeepsItsPermissions) {
