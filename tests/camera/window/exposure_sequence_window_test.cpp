@@ -118,6 +118,15 @@ Window* FocusAfterTheFirstFrame(Camera* camera) {
   return camera->exposureWindow;
 }
 
+// A single short exposure, taken inside Start: its window is shown and holds
+// an unsaved frame.  The Exposure page.
+Window* TakeOneShownFrame(Camera* camera) {
+  Window* page = ChooseExposure(EXPOSURE_IMAGE, DARK_NEVER, "0.05");
+  ClickItem(page, kStart);
+  EXPECT_TRUE(camera->exposureWindow && IsWindowShown(camera->exposureWindow));
+  return page;
+}
+
 using ExposureSequenceTest = CameraWindowTest;
 
 TEST_F(ExposureSequenceTest, FocusRepeatsUntilStop) {
@@ -357,11 +366,9 @@ TEST_F(ExposureSequenceTest, ClosingTheExposureWindowStopsAndTheNextStartMakesAN
 // user may want, so it goes only through the usual question, and Cancel keeps it
 // (still the exposure window) and starts nothing.
 TEST_F(ExposureSequenceTest, AnExposureWindowThatNoLongerFitsAsksBeforeItGoes) {
-  Window* page = ChooseExposure(EXPOSURE_IMAGE, DARK_NEVER, "0.05");
-  ClickItem(page, kStart);
+  Window* page = TakeOneShownFrame(camera);
   Window* mono = camera->exposureWindow;
   ASSERT_NE(mono, nullptr);
-  ASSERT_TRUE(IsWindowShown(mono));
   ChooseComboItem(page, kMode, EXPOSURE_COLOR);
 
   ScriptAlert(ALERT_ANSWER_CANCEL);
@@ -384,11 +391,9 @@ TEST_F(ExposureSequenceTest, AnExposureWindowThatNoLongerFitsAsksBeforeItGoes) {
 // When memory runs out planning the list, the exposure window goes; a shown one
 // holds a frame the user may want, so it goes only through the usual question.
 TEST_F(ExposureSequenceTest, APlanThatRunsOutOfMemoryAsksBeforeTheShownWindowGoes) {
-  Window* page = ChooseExposure(EXPOSURE_IMAGE, DARK_NEVER, "0.05");
-  ClickItem(page, kStart);
+  Window* page = TakeOneShownFrame(camera);
   Window* window = camera->exposureWindow;
   ASSERT_NE(window, nullptr);
-  ASSERT_TRUE(IsWindowShown(window));
   for (int answer : {ALERT_ANSWER_CANCEL, ALERT_ANSWER_NO}) {
     SCOPED_TRACE(answer);
     ScriptAlert(ALERT_ANSWER_OK);  // "Can't allocate memory for new exposure list!"
