@@ -8,9 +8,9 @@
 
 #include <cerrno>
 #include <climits>
-#include <fcntl.h>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,7 +34,7 @@ void ReleaseSafeSave(SafeSave* save) {
   *save = SafeSave{};
 }
 
-// Replaces the temporary file by the target itself, opened for writing.
+// Writes to the target itself instead of a temporary file beside it.
 bool BeginInPlaceSave(SafeSave* save) {
   FreeMemory(save->temporary);
   save->temporary = nullptr;
