@@ -186,12 +186,18 @@ void ReceiveDocument(int32_t token) {
   if (char* copy = CopyString(path)) App().pendingPaths.push_back(copy);
 }
 
-// The quit always goes on: the camera lets go, and the image windows go without
-// questions (their records hold the images, which the frame's closing would not free).
-void Quit() {
+// The quit first asks about every image with unsaved changes, as closing its
+// window does; Cancel, or a save that didn't happen, refuses the quit (0) with
+// every window still open and the camera still connected.  Only a quit that goes
+// on lets the camera go and disposes the image windows (their records hold the
+// images, which the frame's closing would not free).
+int32_t Quit() {
+  for (Window* window = FirstImageWindow(); window; window = NextImageWindow(window))
+    if (!AskToSaveChanges(window)) return 0;
   DisconnectCamera();
   while (Window* window = FirstImageWindow()) DisposeImageWindow(window);
   FreePendingPaths();
+  return 1;
 }
 
 }  // namespace
@@ -211,8 +217,7 @@ int32_t ApplicationCallback(int16_t event, Window* window, int32_t p1, int32_t p
       ReceiveDocument(p1);
       break;
     case EVT_QUIT:
-      Quit();
-      break;
+      return Quit();
     case EVT_CLOSE:
       DisposeWindow(window);
       return 0;

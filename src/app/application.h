@@ -44,7 +44,7 @@ constexpr int16_t TOOL_ZOOM_OUT = 16;
 constexpr int16_t TOOL_SHIFT = 17;
 constexpr int16_t TOOL_MARK = 18;
 
-// Returns 0 for EVT_CLOSE and 1 for every other event.
+// Returns 0 for EVT_CLOSE and for a refused EVT_QUIT, 1 for every other event.
 int32_t ApplicationCallback(int16_t event, Window* window, int32_t p1, int32_t p2);
 
 void DispatchMenuCommand(int16_t menu, int16_t item);

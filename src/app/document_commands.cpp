@@ -192,6 +192,18 @@ int WriteDocument(Window* window, const char* path) {
   return 1;
 }
 
+int AskToSaveChanges(Window* window) {
+  ImageWindow* record = GetImageWindowRecord(window);
+  if (!record || !record->modified) return 1;
+  Image* image = record->view.image;
+  const int answer = ShowStringAlert(ALERT_YES_NO_CANCEL, STR_SAVE_CHANGES, GetImageTitle(image));
+  if (answer == ALERT_ANSWER_NO) return 1;
+  if (answer != ALERT_ANSWER_OK) return 0;  // Cancel, or the box closed
+  // A save that didn't happen (Save As cancelled, the file refused) keeps the
+  // image: the user asked for it to be kept, not lost.
+  return GetImagePath(image) ? WriteDocument(window, GetImagePath(image)) : SaveDocumentAs(window);
+}
+
 void CloseImageWindow(Window* window) {
   ImageWindow* record = GetImageWindowRecord(window);
   if (!record) return;
@@ -200,16 +212,7 @@ void CloseImageWindow(Window* window) {
   // window, yet a download filling it must still stop before it is freed.
   Camera* camera = record->exposure;
   bool filling = camera && GetCameraExposureWindow(camera) == window;
-  if (record->modified) {
-    const int answer = ShowStringAlert(ALERT_YES_NO_CANCEL, STR_SAVE_CHANGES, GetImageTitle(image));
-    if (answer != ALERT_ANSWER_OK && answer != ALERT_ANSWER_NO) return;  // Cancel keeps everything
-    if (answer == ALERT_ANSWER_OK) {
-      if (GetImagePath(image))
-        WriteDocument(window, GetImagePath(image));
-      else
-        SaveDocumentAs(window);
-    }
-  }
+  if (!AskToSaveChanges(window)) return;
   // The camera must not deliver into a window that is going away, and its
   // sequence stops with the window it was filling.  A camera disconnected during
   // the question is freed and has already let go of the window.

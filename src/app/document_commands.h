@@ -29,8 +29,13 @@ int SaveDocumentAs(Window* window);
 // Writes the window's Image to `path` in its fileFormat; on success the Image
 // takes the path and title and the window is no longer modified.  1 on success.
 int WriteDocument(Window* window, const char* path);
+// The question before an image window's image goes: "Save changes ...?" when
+// it has unsaved changes.  1 when it may go (nothing unsaved, saved, or No);
+// 0 when it must stay (Cancel, or the save didn't happen).
+int AskToSaveChanges(Window* window);
 // The image window's close: the question about unsaved changes, then the
-// window and its header and histogram windows go (unless the user cancels).
+// window and its header and histogram windows go (unless the user cancels or
+// the save didn't happen).
 void CloseImageWindow(Window* window);
 // File > Page Setup and File > Print.
 void PageSetupCommand();

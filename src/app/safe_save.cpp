@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +34,16 @@ void ReleaseSafeSave(SafeSave* save) {
   *save = SafeSave{};
 }
 
+// Writes to the target itself instead of a temporary file beside it.
+bool BeginInPlaceSave(SafeSave* save) {
+  FreeMemory(save->temporary);
+  save->temporary = nullptr;
+  save->stream = std::fopen(save->target, "wb");
+  if (save->stream) return true;
+  ReleaseSafeSave(save);
+  return false;
+}
+
 }  // namespace
 
 bool BeginSafeSave(const char* path, SafeSave* save) {
@@ -41,6 +52,10 @@ bool BeginSafeSave(const char* path, SafeSave* save) {
   char resolved[PATH_MAX];
   struct stat existing;
   const bool exists = stat(path, &existing) == 0;
+  // Renaming over a file needs only the folder's permission; the file's own
+  // (checked for this process's effective user, as opening it would be) must
+  // not be overruled.
+  if (exists && faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) != 0) return false;
   save->target = CopyString(exists && realpath(path, resolved) ? resolved : path);
   if (!save->target) return false;
   const std::size_t length = std::strlen(save->target) + std::strlen(kTemporarySuffix);
@@ -53,6 +68,8 @@ bool BeginSafeSave(const char* path, SafeSave* save) {
   std::strcat(save->temporary, kTemporarySuffix);
   const int descriptor = mkstemp(save->temporary);
   if (descriptor < 0) {
+    const bool folderRefuses = errno == EACCES || errno == EPERM;
+    if (exists && folderRefuses) return BeginInPlaceSave(save);
     ReleaseSafeSave(save);
     return false;
   }
@@ -76,8 +93,10 @@ bool FinishSafeSave(SafeSave* save, bool written) {
             fsync(fileno(save->stream)) == 0;
   ok = std::fclose(save->stream) == 0 && ok;
   save->stream = nullptr;
-  if (ok) ok = std::rename(save->temporary, save->target) == 0;
-  if (!ok) unlink(save->temporary);
+  if (save->temporary) {
+    if (ok) ok = std::rename(save->temporary, save->target) == 0;
+    if (!ok) unlink(save->temporary);
+  }
   ReleaseSafeSave(save);
   return ok;
 }

@@ -26,6 +26,45 @@ QStringList ExpandedPatterns(const QString& pattern) {
   return patterns;
 }
 
+// The extension that a save under filter `index` (from 1) gives a name typed
+// without one: "fit" for the pattern "*.fit"; none for "*.*".
+QString SaveExtension(const char* filters, int index) {
+  const QStringList parts = QString::fromUtf8(filters != nullptr ? filters : "").split(QLatin1Char('|'));
+  const qsizetype at = 2 * (static_cast<qsizetype>(index) - 1) + 1;
+  if (index < 1 || at >= parts.size()) return {};
+  const QString pattern = parts[at].trimmed().section(QLatin1Char(';'), 0, 0);
+  if (!pattern.startsWith(QStringLiteral("*."))) return {};
+  const QString extension = pattern.mid(2);
+  if (extension.isEmpty() || extension.contains(QLatin1Char('*')) || extension.contains(QLatin1Char('?')))
+    return {};
+  return extension;
+}
+
+// A name without any '.' takes the extension, as Qt's dialog adds its default
+// suffix.
+QString WithExtension(const QString& path, const QString& extension) {
+  const QString name = path.section(QLatin1Char('/'), -1);
+  if (extension.isEmpty() || name.isEmpty() || name.contains(QLatin1Char('.'))) return path;
+  return path + QLatin1Char('.') + extension;
+}
+
+// Qt's dialog; when saving, a name typed without an extension gets that of the
+// filter chosen when the user accepts, before the dialog asks about
+// overwriting: the question must name the file that will really be replaced.
+class FileDialog : public QFileDialog {
+ public:
+  FileDialog(const char* title, const char* filters)
+      : QFileDialog(QApplication::activeWindow(), QString::fromUtf8(title)), filters_(filters) {}
+  void accept() override {
+    if (acceptMode() == AcceptSave)
+      setDefaultSuffix(SaveExtension(filters_, static_cast<int>(nameFilters().indexOf(selectedNameFilter())) + 1));
+    QFileDialog::accept();
+  }
+
+ private:
+  const char* filters_;
+};
+
 char* NewPathCopy(const QString& path) {
   QByteArray bytes = path.toUtf8();
   std::size_t size = std::max<std::size_t>(static_cast<std::size_t>(bytes.size()) + 1, kMaxFileTitle + 1);
@@ -42,10 +81,12 @@ char* RunFileDialog(bool save, const char* title, const char* filters, char* nam
   int chosenIndex = scriptedIndex;
   if (TakeScriptedFileDialog(save, &scriptedPath, &scriptedIndex)) {
     if (scriptedPath == nullptr) return nullptr;
+    // The scripted answer stands for what the user typed into the dialog.
     chosen = QString::fromUtf8(scriptedPath);
     chosenIndex = scriptedIndex;
+    if (save) chosen = WithExtension(chosen, SaveExtension(filters, chosenIndex));
   } else {
-    QFileDialog dialog(QApplication::activeWindow(), QString::fromUtf8(title != nullptr ? title : ""));
+    FileDialog dialog(title != nullptr ? title : "", filters);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

@@ -14,8 +14,9 @@ namespace quillet {
 // `filterIndex`.
 char* OpenFileDialog(const char* title, const char* filters, int16_t* filterIndex);
 // The save dialog starts with `name` (a buffer of at least 256 bytes, which
-// receives the chosen file's title), asks before overwriting a file and adds
-// no extension.
+// receives the chosen file's title), gives a name without an extension that of
+// the chosen filter's first pattern ("*.fit" gives ".fit", "*.*" nothing) and
+// asks before overwriting the file so named.
 char* SaveFileDialog(const char* title, const char* filters, char* name, int16_t* filterIndex);
 
 }  // namespace quillet

@@ -1,10 +1,12 @@
 // Saving, writing and printing documents end to end: Save keeps a FITS file's
 // own form, the Save As filter (not the name) decides the format, a write that
-// fails halfway never costs the previous file, and Print prints the picture.
+// fails halfway never costs the previous file, a file's permissions decide
+// whether it may be saved, and Print prints the picture.
 #include <csignal>
 #include <cstdlib>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/document_commands.h"
 #include "app_test_support.h"
@@ -115,6 +117,66 @@ TEST_F(DocumentTest, AWriteThatFailsHalfwayKeepsThePreviousFileAndLeavesNothingE
   EXPECT_EQ(WriteDocument(window, (folder + "/missing/x.fit").c_str()), 0);
   EXPECT_STREQ(LastAlertText(),
                "Quillet can't open the file \"x.fit\"!  It may be missing or in use by another program.");
+}
+
+// Acts as an ordinary user while it lives: root may write any file and any
+// folder, so permissions that a test sets would mean nothing to it.
+class AsOrdinaryUser {
+ public:
+  AsOrdinaryUser() : wasRoot_(geteuid() == 0) {
+    if (wasRoot_) EXPECT_EQ(seteuid(kNobody), 0);
+  }
+  ~AsOrdinaryUser() {
+    if (wasRoot_) EXPECT_EQ(seteuid(0), 0);
+  }
+
+ private:
+  static constexpr uid_t kNobody = 65534;
+  bool wasRoot_;
+};
+
+// The file's own protection holds even where the folder would let a new file
+// take its place; and a folder that takes no new files still lets a writable
+// file be saved, in place.
+TEST_F(DocumentTest, SavingFollowsTheFilesPermissionsNotTheFolders) {
+  const std::string folder = MakeTestFolder("protected");
+  const std::string path = folder + "/m42.fit";
+  WriteFitsFixture(path, -32, 0.0, 1.0, 12, 8);
+  const std::string before = ReadWholeFile(path);
+  Window* window = OpenDocument(path.c_str());
+  ASSERT_NE(window, nullptr);
+  GetImageRow(GetImageWindowImage(window), 0, 3)[4] = -7.5f;
+  SetImageWindowModified(window, 1);
+
+  // A read-only file in a folder anyone may write: refused as a write in place is.
+  ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  ScriptAlert(ALERT_ANSWER_OK);
+  {
+    AsOrdinaryUser user;
+    Choose(kFile, 5);
+  }
+  EXPECT_STREQ(LastAlertText(),
+               "Quillet can't open the file \"m42.fit\"!  It may be missing or in use by another program.");
+  EXPECT_EQ(ReadWholeFile(path), before);
+  EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"m42.fit"});
+  EXPECT_TRUE(GetImageWindowModified(window));
+
+  // A writable file in a folder nobody may add to: written in place.
+  GetImageRow(GetImageWindowImage(window), 0, 5)[6] = 9.25f;
+  SetImageWindowModified(window, 1);
+  ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+  ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+  {
+    AsOrdinaryUser user;
+    Choose(kFile, 5);
+  }
+  ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+  EXPECT_FALSE(GetImageWindowModified(window));
+  EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"m42.fit"});
+  Window* reopened = OpenDocument(path.c_str());
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_EQ(GetImageSample(GetImageWindowImage(reopened), 0, 5, 6), 9.25f);
 }
 
 TEST_F(DocumentTest, ReplacingAFileKeepsItsPermissions) {

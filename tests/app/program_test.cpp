@@ -181,18 +181,32 @@ TEST_F(ProgramTest, ClosingAsksOnlyAboutUnsavedChanges) {
   EXPECT_STREQ(LastAlertText(), "Save changes to the file \"New Image\" before closing?");
   EXPECT_EQ(LastAlertButtons(), ALERT_YES_NO_CANCEL);
 
-  // Yes, then Cancel in Save As: closed, nothing written.
+  // Yes, then a save that doesn't happen (Save As cancelled, or a file that
+  // can't be created): the window stays with its unsaved image.
+  const std::string unwritable = folder + "/missing/x.fit";
+  for (const char* path : {static_cast<const char*>(nullptr), unwritable.c_str()}) {
+    SCOPED_TRACE(path ? path : "cancelled");
+    ScriptAlert(ALERT_ANSWER_OK);
+    ScriptSaveFile(path, 1);
+    if (path) ScriptAlert(ALERT_ANSWER_OK);  // the file can't be opened
+    Choose(kFile, 3);
+    EXPECT_EQ(CountPendingScripts(), 0);
+    EXPECT_EQ(FirstImageWindow(), window);
+    EXPECT_EQ(GetImageWindowImage(window), image);
+    EXPECT_TRUE(GetImageWindowModified(window));
+  }
+  EXPECT_TRUE(ListFolder(folder).empty());
+
+  // Yes and a file named: saved, then closed.
   ScriptAlert(ALERT_ANSWER_OK);
-  ScriptSaveFile(nullptr);
+  ScriptSaveFile((folder + "/kept.fit").c_str(), 1);
   Choose(kFile, 3);
   EXPECT_EQ(FirstImageWindow(), nullptr);
-  EXPECT_TRUE(ListFolder(folder).empty());
+  EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"kept.fit"});
   EXPECT_FALSE(IsUsable(kFile, 3)) << "menus show that nothing is open";
 
-  // A clean window closes without a question.
-  const std::string path = folder + "/clean.fit";
-  WriteFitsFixture(path, 16, 0.0, 1.0, 10, 10);
-  ASSERT_NE(OpenDocument(path.c_str()), nullptr);
+  // A clean window (the saved file opened again) closes without a question.
+  ASSERT_NE(OpenDocument((folder + "/kept.fit").c_str()), nullptr);
   ClearScripts();
   Choose(kFile, 3);
   EXPECT_EQ(FirstImageWindow(), nullptr);

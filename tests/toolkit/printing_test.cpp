@@ -1,10 +1,19 @@
 // Print jobs to a PDF file, checked with poppler's pdftotext; Cancel in the
-// cancel box abandons the job.  File dialogs' filters and scripted answers.
+// cancel box abandons the job.  File dialogs' filters, the extension a saved
+// name takes, and scripted answers.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "base/memory.h"
@@ -144,6 +153,96 @@ TEST_F(PrintingTest, ScriptedFileDialogsGiveWholePathsAndFilterIndex) {
   EXPECT_EQ(SaveFileDialog("Save", "FITS file (*.fit)|*.fit|", name, &index), nullptr);
   EXPECT_EQ(index, 4);
   EXPECT_STREQ(name, "m42.jpg");
+}
+
+constexpr const char* kSaveFilters =
+    "FITS file (*.fit)|*.fit|All Files (*.*)|*.*|TIFF file, 16-bit (*.tif)|*.tif|";
+
+// A name typed without an extension takes the chosen filter's; a name with any
+// extension keeps it (the filter still decides the format), "All Files" adds none.
+TEST_F(PrintingTest, ASavedNameWithoutAnExtensionTakesTheFilters) {
+  struct Case {
+    const char* typed;
+    int16_t filter;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"/data/m51", 1, "/data/m51.fit"},        {"/data/m51", 3, "/data/m51.tif"},
+      {"/data/m51.fits", 1, "/data/m51.fits"},  {"/data/m51.jpg", 1, "/data/m51.jpg"},
+      {"/data/m51", 2, "/data/m51"},            {"/data.v2/m51", 1, "/data.v2/m51.fit"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    char name[256] = "New Image";
+    int16_t index = 1;
+    ScriptSaveFile(c.typed, c.filter);
+    char* path = SaveFileDialog("Save image as...", kSaveFilters, name, &index);
+    ASSERT_NE(path, nullptr);
+    EXPECT_STREQ(path, c.path);
+    EXPECT_STREQ(name, std::string(c.path).substr(std::string(c.path).rfind('/') + 1).c_str());
+    FreeMemory(path);
+  }
+  // Opening takes the name as typed.
+  int16_t index = 2;
+  ScriptOpenFile("/data/m51", 1);
+  char* path = OpenFileDialog("Open", kSaveFilters, &index);
+  ASSERT_NE(path, nullptr);
+  EXPECT_STREQ(path, "/data/m51");
+  FreeMemory(path);
+}
+
+// Qt's dialog itself, driven as a user drives it: the extension is added before
+// the question about overwriting, which must name the file really replaced.
+TEST_F(PrintingTest, TheSaveDialogAsksAboutTheFileWithTheFiltersExtension) {
+  const std::string folder = OutputPath("save_dialog");
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::FILE* existing = std::fopen((folder + "/m51.tif").c_str(), "wb");
+  ASSERT_NE(existing, nullptr);
+  std::fclose(existing);
+  std::string question;
+  QTimer::singleShot(0, [&folder, &question] {
+    QWidget* modal = QApplication::activeModalWidget();
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    auto* nameEdit = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+    if (!nameEdit) {  // closed, so that a failure can't hang the test
+      ADD_FAILURE() << "no file dialog with a name field";
+      if (modal) modal->close();
+      return;
+    }
+    dialog->selectNameFilter(dialog->nameFilters()[2]);  // TIFF, 16-bit
+    nameEdit->setText(QString::fromStdString(folder + "/m51"));
+    QTimer::singleShot(0, [&question] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        question = box->text().toStdString();
+        box->button(QMessageBox::Yes)->click();
+      } else if (modal) {
+        modal->close();
+      }
+    });
+    QAbstractButton* accept = nullptr;
+    if (auto* buttons = dialog->findChild<QDialogButtonBox*>())
+      for (QAbstractButton* button : buttons->buttons())
+        if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) accept = button;
+    if (!accept) {
+      ADD_FAILURE() << "no Save button";
+      dialog->close();
+      return;
+    }
+    accept->click();
+  });
+  EnableTestHarness(false);
+  char name[256] = "New Image";
+  int16_t index = 1;
+  char* path = SaveFileDialog("Save image as...", kSaveFilters, name, &index);
+  EnableTestHarness(true);
+  ASSERT_NE(path, nullptr);
+  EXPECT_EQ(std::string(path), folder + "/m51.tif");
+  EXPECT_STREQ(name, "m51.tif");
+  EXPECT_EQ(index, 3);
+  EXPECT_NE(question.find("m51.tif"), std::string::npos) << question;
+  FreeMemory(path);
 }
 
 }  // namespace

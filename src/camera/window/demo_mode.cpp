@@ -23,6 +23,7 @@
 #include "camera/window/exposure_page_items.h"
 #include "camera/window/setup_page_items.h"
 #include "display/window/image_window.h"
+#include "display/window/image_window_list.h"
 #include "resources/dialog_templates.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/screen_picture.h"
@@ -206,6 +207,10 @@ void RunStep() {
       std::printf("%s; files in %s\n", Demo().failed ? "demonstration failed" : "demonstration finished",
                   Demo().folder.c_str());
       std::fflush(stdout);
+      // Nobody is there to answer "Save changes?" (the question would be
+      // cancelled and the quit refused): what the run didn't save is let go.
+      for (Window* window = FirstImageWindow(); window; window = NextImageWindow(window))
+        SetImageWindowModified(window, 0);
       RequestQuit(Demo().failed ? 1 : 0);
       return;
     default:

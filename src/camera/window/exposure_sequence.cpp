@@ -83,11 +83,11 @@ bool IsOpenImageWindow(const Window* window) {
   return false;
 }
 
-// Lets go of an exposure window that no longer fits.  A shown one holds a frame
-// the user may not have saved, so it closes as the user's own close would, with
-// its "Save changes" question; false when the user kept it (Cancel), and it then
-// stays the exposure window.
-bool ReplaceExposureWindow(Camera* camera) {
+// Lets go of the exposure window (one that no longer fits, or one no exposure
+// could be planned for).  A shown one holds a frame the user may not have saved,
+// so it closes as the user's own close would, with its "Save changes" question;
+// false when the user kept it (Cancel), and it then stays the exposure window.
+bool LetGoOfExposureWindow(Camera* camera) {
   Window* window = camera->exposureWindow;
   if (!IsWindowShown(window)) {
     CloseExposureWindow(camera);
@@ -271,7 +271,7 @@ void StartNextExposure(Camera* camera) {
     return;
   }
   if (camera->exposureWindow && !WindowFitsExposure(camera, width, height) &&
-      !ReplaceExposureWindow(camera)) {
+      !LetGoOfExposureWindow(camera)) {
     StopExposureSequence(camera);
     return;
   }
@@ -287,7 +287,7 @@ void StartNextExposure(Camera* camera) {
   ExposureItem* item = camera->currentExposureItem;
   if (!item) {
     Warn("Can't allocate memory for new exposure list!");
-    CloseExposureWindow(camera);
+    LetGoOfExposureWindow(camera);
     return;
   }
   AskForShutter(camera, item);

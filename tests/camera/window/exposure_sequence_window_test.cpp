@@ -118,6 +118,15 @@ Window* FocusAfterTheFirstFrame(Camera* camera) {
   return camera->exposureWindow;
 }
 
+// A single short exposure, taken inside Start: its window is shown and holds
+// an unsaved frame.  The Exposure page.
+Window* TakeOneShownFrame(Camera* camera) {
+  Window* page = ChooseExposure(EXPOSURE_IMAGE, DARK_NEVER, "0.05");
+  ClickItem(page, kStart);
+  EXPECT_TRUE(camera->exposureWindow && IsWindowShown(camera->exposureWindow));
+  return page;
+}
+
 using ExposureSequenceTest = CameraWindowTest;
 
 TEST_F(ExposureSequenceTest, FocusRepeatsUntilStop) {
@@ -365,11 +374,9 @@ TEST_F(ExposureSequenceTest, ClosingTheExposureWindowStopsAndTheNextStartMakesAN
 // user may want, so it goes only through the usual question, and Cancel keeps it
 // (still the exposure window) and starts nothing.
 TEST_F(ExposureSequenceTest, AnExposureWindowThatNoLongerFitsAsksBeforeItGoes) {
-  Window* page = ChooseExposure(EXPOSURE_IMAGE, DARK_NEVER, "0.05");
-  ClickItem(page, kStart);
+  Window* page = TakeOneShownFrame(camera);
   Window* mono = camera->exposureWindow;
   ASSERT_NE(mono, nullptr);
-  ASSERT_TRUE(IsWindowShown(mono));
   ChooseComboItem(page, kMode, EXPOSURE_COLOR);
 
   ScriptAlert(ALERT_ANSWER_CANCEL);
@@ -387,6 +394,28 @@ TEST_F(ExposureSequenceTest, AnExposureWindowThatNoLongerFitsAsksBeforeItGoes) {
   EXPECT_FALSE(IsOpenImageWindow(mono));
   ASSERT_NE(camera->exposureWindow, nullptr);
   EXPECT_EQ(GetImageType(ExposureImage(camera)), IMAGE_RGB);
+}
+
+// When memory runs out planning the list, the exposure window goes; a shown one
+// holds a frame the user may want, so it goes only through the usual question.
+TEST_F(ExposureSequenceTest, APlanThatRunsOutOfMemoryAsksBeforeTheShownWindowGoes) {
+  Window* page = TakeOneShownFrame(camera);
+  Window* window = camera->exposureWindow;
+  ASSERT_NE(window, nullptr);
+  for (int answer : {ALERT_ANSWER_CANCEL, ALERT_ANSWER_NO}) {
+    SCOPED_TRACE(answer);
+    ScriptAlert(ALERT_ANSWER_OK);  // "Can't allocate memory for new exposure list!"
+    ScriptAlert(answer);           // "Save changes ...?"
+    SetAllocationFailureCountdown(0);
+    ClickItem(page, kStart);
+    SetAllocationFailureCountdown(-1);
+    EXPECT_EQ(CountPendingScripts(), 0);
+    EXPECT_EQ(LastAlertText(), SaveChangesQuestion("New Exposure"));
+    EXPECT_FALSE(SequenceRunning(camera));
+    const bool kept = answer == ALERT_ANSWER_CANCEL;
+    EXPECT_EQ(IsOpenImageWindow(window), kept);
+    EXPECT_EQ(camera->exposureWindow, kept ? window : nullptr);
+  }
 }
 
 // Save As gives the frame to the user even when the file can't be written: the
