@@ -107,6 +107,28 @@ TEST_F(MenusTest, EnablingAndCheckMarksActByPosition) {
   EXPECT_FALSE(QtMenuOf(magnification)->actions()[1]->isEnabled());
 }
 
+// Choosing an item with a check mark, or one without, leaves the marks as the
+// program set them; the command still arrives, and the program sets the marks.
+TEST_F(MenusTest, ChoosingAnItemLeavesItsCheckMarkToTheProgram) {
+  MakeFrame();
+  Menu* magnification = GetSubmenuAt(GetMenuBarMenu(3), 1);
+  CheckOneMenuItem(magnification, 1, 9, 5);
+  QMenu* menu = QtMenuOf(magnification);
+  for (int16_t chosen : {5, 3}) {
+    SCOPED_TRACE(chosen);
+    Log().clear();
+    menu->popup(QPoint(50, 50));
+    Pump();
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(menu->actions()[chosen - 1]).center());
+    Pump();
+    EXPECT_FALSE(menu->isVisible());
+    ASSERT_EQ(Count(EVT_MENU), 1);
+    EXPECT_EQ(Last(EVT_MENU).p2, chosen);
+    for (int16_t position = 1; position <= 9; ++position)
+      EXPECT_EQ(menu->actions()[position - 1]->isChecked(), position == 5) << position;
+  }
+}
+
 TEST_F(MenusTest, PopUpChoiceGivesExactlyOneMenuEventAfterTheMenuCloses) {
   MakeFrame();
   Menu* rotate = GetSubmenuAt(GetMenuBarMenu(4), 11);
