@@ -198,6 +198,9 @@ QWidget* NewDialogWidget(const DialogTemplate* dialog, QWidget* parent) {
     widget->setWindowTitle(QString::fromUtf8(dialog->title));
   }
   BuildDialogWidget(widget, dialog);
+  // Templates have no sizing border: the user can neither resize nor maximize
+  // a dialog, only the program sizes it (SetWindowClientRect keeps it fixed).
+  if (!(dialog->flags & DF_CHILD)) widget->setFixedSize(widget->size());
   return widget;
 }
 
