@@ -55,12 +55,14 @@ Qt::WindowFlags DecorationFlags(uint32_t flags) {
 constexpr int kReadableTitleCharacters = 10;
 
 // A document window is never narrower than its title bar's buttons beside a
-// readable start of its title, however small what it shows.
+// readable start of its title, nor shorter than its title bar and borders,
+// however small what it shows.
 void KeepTitleBarReadable(QMdiSubWindow* sub) {
   const QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
   const int title = std::min(metrics.horizontalAdvance(sub->windowTitle()),
                              metrics.averageCharWidth() * kReadableTitleCharacters);
-  sub->setMinimumWidth(sub->minimumSizeHint().width() + title);
+  const QSize decorations = sub->minimumSizeHint();
+  sub->setMinimumSize(decorations.width() + title, decorations.height());
 }
 
 QWidget* SizeGripOf(Window* window) {

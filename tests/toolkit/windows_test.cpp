@@ -258,8 +258,9 @@ TEST_F(WindowsTest, CascadeKeepsEachWindowsSizeWithinTheArea) {
   EXPECT_EQ(GetFrontWindow(), windows[1]);
 }
 
-// However small its picture, a document window shows its title bar's buttons
-// and enough of its title to read: all of a short one, the start of a long one.
+// However small its picture, a document window shows its whole title bar with
+// its buttons and enough of its title to read: all of a short one, the start
+// of a long one.
 TEST_F(WindowsTest, DocumentWindowIsNeverNarrowerThanItsButtonsAndTitle) {
   MakeFrame();
   const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
@@ -273,6 +274,7 @@ TEST_F(WindowsTest, DocumentWindowIsNeverNarrowerThanItsButtonsAndTitle) {
     Rect frame;
     GetWindowFrameRect(window, &frame);
     EXPECT_GE(frame.right - frame.left, buttons + readable);
+    EXPECT_GE(frame.bottom - frame.top, sub->minimumSizeHint().height()) << "the title bar and borders";
     const Rect narrow = {frame.left, frame.top, frame.left + 12, frame.bottom};
     SetWindowFrameRect(window, &narrow);
     GetWindowFrameRect(window, &frame);
