@@ -120,6 +120,14 @@ Window* FocusAfterTheFirstFrame(Camera* camera) {
   return camera->exposureWindow;
 }
 
+// A short image exposure started from the Exposure page; it is over, and its
+// window shown, when Start returns.  Gives the window.
+Window* ExposeShortImage(Camera* camera, Window** page) {
+  *page = ChooseExposure(EXPOSURE_IMAGE, DARK_NEVER, "0.05");
+  ClickItem(*page, kStart);
+  return camera->exposureWindow;
+}
+
 using ExposureSequenceTest = CameraWindowTest;
 
 TEST_F(ExposureSequenceTest, FocusRepeatsUntilStop) {
@@ -221,9 +229,8 @@ TEST_F(ExposureSequenceTest, ShortExposuresFinishInStartAndLongerOnesOnIdleTurns
 // The exposure window is an image window like any other: shown with its
 // scroll bars where its layout puts them, inside its client area.
 TEST_F(ExposureSequenceTest, TheExposureWindowShowsItsScrollBars) {
-  Window* page = ChooseExposure(EXPOSURE_IMAGE, DARK_NEVER, "0.05");
-  ClickItem(page, kStart);
-  Window* window = camera->exposureWindow;
+  Window* page = nullptr;
+  Window* window = ExposeShortImage(camera, &page);
   ASSERT_NE(window, nullptr);
   ASSERT_TRUE(IsWindowShown(window));
   IdleTurn();
@@ -387,9 +394,8 @@ TEST_F(ExposureSequenceTest, ClosingTheExposureWindowStopsAndTheNextStartMakesAN
 // user may want, so it goes only through the usual question, and Cancel keeps it
 // (still the exposure window) and starts nothing.
 TEST_F(ExposureSequenceTest, AnExposureWindowThatNoLongerFitsAsksBeforeItGoes) {
-  Window* page = ChooseExposure(EXPOSURE_IMAGE, DARK_NEVER, "0.05");
-  ClickItem(page, kStart);
-  Window* mono = camera->exposureWindow;
+  Window* page = nullptr;
+  Window* mono = ExposeShortImage(camera, &page);
   ASSERT_NE(mono, nullptr);
   ASSERT_TRUE(IsWindowShown(mono));
   ChooseComboItem(page, kMode, EXPOSURE_COLOR);
