@@ -33,6 +33,7 @@ constexpr int16_t kSplashPictureItem = 2;
 constexpr int16_t kSplashOkItem = 1;
 constexpr int16_t kSplashBitmap = 256;
 constexpr uint32_t kSplashMilliseconds = 3000;
+constexpr const char* kAboutTitle = "About Quillet";
 constexpr int kLowestColorDepth = 16;
 // Least space around the About box's OK button, in pixels.
 constexpr int32_t kButtonMargin = 6;
@@ -108,17 +109,15 @@ int32_t SplashCallback(int16_t event, Window* dialog, int32_t p1, int32_t p2) {
   return 1;
 }
 
+// The About box shares the splash's template, which has no title of its own.
+int32_t AboutCallback(int16_t event, Window* dialog, int32_t p1, int32_t p2) {
+  if (event == EVT_CREATE) SetWindowTitle(dialog, kAboutTitle);
+  return SplashCallback(event, dialog, p1, p2);
+}
+
 void ShowSplash() {
-  Window* splash = OpenModelessDialog(kSplashTemplate, nullptr, &SplashCallback);
+  Window* splash = OpenSplashWindow();
   if (!splash) return;
-  Rect picture;
-  GetItemRect(splash, kSplashPictureItem, &picture);
-  const Rect client = {0, 0, picture.right - picture.left, picture.bottom - picture.top};
-  SetWindowClientRect(splash, &client);
-  CenterWindow(splash);
-  RevealWindow(splash);
-  InvalidateWindowRect(splash, nullptr);
-  UpdateWindowNow(splash);
   App().splashDone = false;
   const uint32_t start = GetTickCount();
   while (!App().splashDone && GetTickCount() - start < kSplashMilliseconds) {
@@ -233,7 +232,22 @@ void SetCurrentTool(int16_t tool) {
   if (tool >= TOOL_SELECT && tool <= TOOL_MARK) App().currentTool = tool;
 }
 
-void RunAboutBox() { RunModalDialog(kSplashTemplate, nullptr, &SplashCallback); }
+void RunAboutBox() { RunModalDialog(kSplashTemplate, nullptr, &AboutCallback); }
+
+Window* OpenSplashWindow() {
+  Window* splash = OpenModelessDialog(kSplashTemplate, nullptr, &SplashCallback);
+  if (!splash) return nullptr;
+  SetWindowFrameless(splash);
+  Rect picture;
+  GetItemRect(splash, kSplashPictureItem, &picture);
+  const Rect client = {0, 0, picture.right - picture.left, picture.bottom - picture.top};
+  SetWindowClientRect(splash, &client);
+  CenterWindow(splash);
+  RevealWindow(splash);
+  InvalidateWindowRect(splash, nullptr);
+  UpdateWindowNow(splash);
+  return splash;
+}
 
 void ResetApplicationState() {
   FreePendingPaths();

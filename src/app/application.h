@@ -54,8 +54,11 @@ void RebuildImageMenus();
 int16_t GetCurrentTool();
 void SetCurrentTool(int16_t tool);  // ignored outside TOOL_SELECT..TOOL_MARK
 
-// Help > About: the splash picture in a modal box with OK.
+// Help > About: the splash picture in a modal box titled "About Quillet" with OK.
 void RunAboutBox();
+// The splash shown at start-up: the picture alone, with no frame, centred on
+// the screen.  A click in it ends it; ShowSplash disposes of it.
+Window* OpenSplashWindow();
 
 // Forgets everything the application keeps (started flag, pending path, tool),
 // as at program start.  For tests that start the application more than once.

@@ -15,6 +15,9 @@ void ImageWindowActivated(Window* window) {
   RefreshDisplayPage(window);
 }
 
+// The Magnification submenu's mark follows a zoom with the mouse wheel.
+void ImageWindowZoomed(Window*) { UpdateMenus(); }
+
 // The Display page follows the data of the window in front.
 void ImageDataChanged(Image* image) {
   Window* window = GetImageWindow(image);
@@ -37,6 +40,7 @@ void InstallImageWindowHooks() {
   hooks.close = &CloseImageWindow;
   hooks.activated = &ImageWindowActivated;
   hooks.listChanged = &ImageListChanged;
+  hooks.zoomed = &ImageWindowZoomed;
   SetImageWindowHooks(&hooks);
   SetImageChangedProcedure(&ImageDataChanged);
 }

@@ -132,14 +132,13 @@ constexpr uint16_t Ctrl(char letter) { return static_cast<uint16_t>(letter & 0x1
 constexpr uint16_t kBack = 0x08, kPrior = 0x21, kNext = 0x22, kInsert = 0x2D, kDelete = 0x2E;
 constexpr uint16_t kF4 = 0x73, kF5 = 0x74;
 
-// Ctrl+P stands for Page Setup (25708) although the menu shows it beside Print:
-// that is how the program has always behaved, and users rely on the key.
+// Each key stands for the item that shows it in the menu.
 constexpr AcceleratorResource kFrameAccelerators[] = {
     {Ctrl('N'), 0, 25701},
     {Ctrl('O'), 0, 25702},
     {Ctrl('W'), 0, 25703},
     {Ctrl('S'), 0, 25705},
-    {Ctrl('P'), 0, 25708},
+    {Ctrl('P'), 0, 25709},
     {Ctrl('Z'), 0, 25801},
     {kBack, ACCEL_VIRTKEY | ACCEL_ALT, 25801},
     {Ctrl('X'), 0, 25803},

@@ -69,6 +69,9 @@ void WireSlider(QAbstractSlider* slider, bool movesItself) {
     int32_t code = ScrollCodeOf(action);
     // A scroll bar stays where it is for line and page clicks; the program moves it.
     if (!movesItself && code != SCROLL_THUMBTRACK) slider->setSliderPosition(slider->value());
+    // Qt announces a drag or wheel step before it takes the new position as the
+    // value; the handler reads the value, so it is taken first.
+    if (code == SCROLL_THUMBTRACK) slider->setValue(slider->sliderPosition());
     if (code >= 0) SendItemNotification(slider, code);
   });
   QObject::connect(slider, &QAbstractSlider::sliderReleased, slider,

@@ -198,6 +198,9 @@ QWidget* NewDialogWidget(const DialogTemplate* dialog, QWidget* parent) {
     widget->setWindowTitle(QString::fromUtf8(dialog->title));
   }
   BuildDialogWidget(widget, dialog);
+  // Templates have no sizing border: the user can neither resize nor maximize
+  // a dialog, only the program sizes it (SetWindowClientRect keeps it fixed).
+  if (!(dialog->flags & DF_CHILD)) widget->setFixedSize(widget->size());
   return widget;
 }
 
@@ -364,7 +367,9 @@ Window* OpenTabPage(Window* dialog, int16_t placeholderItem, int16_t pageTemplat
   Window* window = NewWindowRecord(pageTemplate, dialog->callback, dialog->data);
   if (window == nullptr) return nullptr;
   QWidget* widget = NewDialogWidget(page, placeholder);
-  widget->move(0, 0);
+  // The page fills the area its dialog gives it, so that no bare strip shows
+  // beside a page drawn smaller than that area.
+  widget->setGeometry(QRect(QPoint(0, 0), widget->size().expandedTo(placeholder->size())));
   // The page's controls take part in the keyboard handling of the dialog around it.
   auto* keys = PlatformWidget(dialog)->window()->property(kKeysProperty).value<QObject*>();
   if (keys != nullptr)

@@ -531,6 +531,22 @@ void DrawDIB(const DibPixels* dib, const Rect* source, const Rect* destination) 
   RecordImage(port, region, target);
 }
 
+namespace {
+
+// Bevel boxes show their text in the interface font, between a two-pixel
+// bevel and a margin of one average character on each side.
+QFont BevelBoxFont() { return QApplication::font(); }
+constexpr int kBevelWidth = 2;
+
+}  // namespace
+
+int16_t MeasureBevelBoxWidth(const char* text) {
+  const QFontMetrics metrics(BevelBoxFont());
+  const int width = metrics.horizontalAdvance(QString::fromUtf8(text ? text : "")) +
+                    2 * (kBevelWidth + metrics.averageCharWidth());
+  return static_cast<int16_t>(std::min(width, 32767));
+}
+
 void DrawBevelBox(Window* window, const Rect* rect, const char* text, int pressed) {
   QImage* image = BackingImage(window);
   if (image == nullptr || rect == nullptr) return;
@@ -552,7 +568,7 @@ void DrawBevelBox(Window* window, const Rect* rect, const char* text, int presse
   corner(innerBottomRight, r - 1, t + 1, r - 1, b - 1, l + 1, b - 1);
   corner(outerBottomRight, r, t, r, b, l, b);
   if (text != nullptr && *text != '\0') {
-    QFont font = QApplication::font();
+    QFont font = BevelBoxFont();
     QFontMetrics metrics(font);
     QString shown = QString::fromUtf8(text);
     int x = rect->left + (rect->right - rect->left - metrics.horizontalAdvance(shown)) / 2;

@@ -102,5 +102,8 @@ void DrawDIB(const DibPixels* dib, const Rect* source, const Rect* destination);
 
 // A raised or pressed 3-D box with centred text, drawn on the window directly.
 void DrawBevelBox(Window* window, const Rect* rect, const char* text, int pressed);
+// The width of the narrowest bevel box that shows `text` whole, with room
+// between the text and the bevel.
+int16_t MeasureBevelBoxWidth(const char* text);
 
 }  // namespace quillet

@@ -16,10 +16,12 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWheelEvent>
 #include <cmath>
 
 #include "base/ticks.h"
 #include "resources/menu_resources.h"
+#include "toolkit/dialogs.h"
 #include "toolkit/toolkit_internal.h"
 
 namespace quillet {
@@ -141,6 +143,20 @@ bool MouseEvent(Window* window, QWidget* widget, QMouseEvent* mouse) {
   return true;
 }
 
+// One event per axis turned; the window under the pointer takes the wheel, so
+// it never scrolls whatever is behind the window.
+bool WheelEvent(Window* window, QWheelEvent* wheel) {
+  const Qt::KeyboardModifiers modifiers = wheel->modifiers();
+  const int32_t keys = (modifiers & Qt::ShiftModifier ? WHEEL_SHIFT : 0) |
+                       (modifiers & Qt::ControlModifier ? WHEEL_CONTROL : 0);
+  const QPoint turn = wheel->angleDelta();
+  QPointer<QWidget> guard(PlatformWidget(window));
+  if (turn.y() != 0) DispatchEvent(EVT_MOUSEWHEEL, window, turn.y(), keys);
+  if (turn.x() != 0 && guard && IsLiveWindowRecord(window))
+    DispatchEvent(EVT_MOUSEWHEEL, window, turn.x(), keys | WHEEL_HORIZONTAL);
+  return true;
+}
+
 void Activated(Window* window, QWidget* widget, bool active) {
   ToolkitState& s = Toolkit();
   if (!active) {
@@ -176,6 +192,8 @@ class WindowEventRouter : public QObject {
       case QEvent::KeyPress:
       case QEvent::KeyRelease:
         return KeyEvent(window, widget, static_cast<QKeyEvent*>(event));
+      case QEvent::Wheel:
+        return WheelEvent(window, static_cast<QWheelEvent*>(event));
       case QEvent::Resize:
         Resized(window, widget);
         return false;
@@ -200,10 +218,34 @@ WindowEventRouter* Router() {
   return router;
 }
 
-// The frame's accelerator table, for keys aimed at the frame or its documents.
-bool TranslateAccelerator(QWidget* target, QKeyEvent* key) {
+// Whose keys the program's shortcuts (the frame's accelerators and its menu
+// mnemonics) apply to: the frame with its documents, and, while no modal dialog
+// runs, the program's modeless dialogs such as the Camera Control window.
+bool TakesProgramShortcuts(QWidget* target) {
   ToolkitState& s = Toolkit();
-  if (!s.accelerators || !s.frame || target->window() != s.frame) return false;
+  if (!s.frame) return false;
+  QWidget* window = target->window();
+  if (window == s.frame) return true;
+  return !s.modalDialog && IsDialogWindow(WindowOfWidget(window));
+}
+
+// A control of a dialog keeps the keys it works with: every key without a
+// modifier (Delete, Page Up in a list or slider), and the combinations it
+// claims before shortcuts are looked at (Ctrl+C, Shift+Insert in an edit field).
+bool ControlKeepsKey(QWidget* target, QKeyEvent* key) {
+  if (target->window() == Toolkit().frame) return false;
+  if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))) return true;
+  QKeyEvent claim(QEvent::ShortcutOverride, key->key(), key->modifiers(), key->text());
+  claim.ignore();
+  QApplication::sendEvent(target, &claim);
+  return claim.isAccepted();
+}
+
+// The frame's accelerator table.  A key of a disabled command is used up and
+// does nothing, as its menu item would.
+bool TranslateAccelerator(QKeyEvent* key) {
+  ToolkitState& s = Toolkit();
+  if (!s.accelerators) return false;
   const Qt::KeyboardModifiers modifiers = key->modifiers();
   const bool control = modifiers & Qt::ControlModifier, shift = modifiers & Qt::ShiftModifier,
              alt = modifiers & Qt::AltModifier;
@@ -220,11 +262,25 @@ bool TranslateAccelerator(QWidget* target, QKeyEvent* key) {
     else
       match = character == entry.key;
     if (match) {
-      SendFrameCommand(entry.command);
+      if (IsMenuCommandEnabled(entry.command)) SendFrameCommand(entry.command);
       return true;
     }
   }
   return false;
+}
+
+// Alt+letter in a dialog that has no control of that mnemonic (those take it
+// first) opens the menu bar's menu of that mnemonic, as it would in the frame.
+bool OpenMenuOfMnemonic(QWidget* target, QKeyEvent* key) {
+  if (target->window() == Toolkit().frame) return false;  // the menu bar sees its own
+  if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::AltModifier) return false;
+  if (key->key() < Qt::Key_A || key->key() > Qt::Key_Z) return false;
+  return OpenMenuBarMenuOfMnemonic(QChar(key->key()));
+}
+
+bool ProgramShortcut(QWidget* target, QKeyEvent* key) {
+  if (!TakesProgramShortcuts(target) || ControlKeepsKey(target, key)) return false;
+  return TranslateAccelerator(key) || OpenMenuOfMnemonic(target, key);
 }
 
 void ProgramActivationChanged(bool active) {
@@ -269,8 +325,7 @@ class ApplicationFilter : public QObject {
       s.deferredInput.push_back({QPointer<QObject>(object), std::unique_ptr<QEvent>(event->clone())});
       return true;
     }
-    if (type == QEvent::KeyPress)
-      return TranslateAccelerator(static_cast<QWidget*>(object), static_cast<QKeyEvent*>(event));
+    if (type == QEvent::KeyPress) return ProgramShortcut(static_cast<QWidget*>(object), static_cast<QKeyEvent*>(event));
     return false;
   }
 

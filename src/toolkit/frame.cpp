@@ -11,6 +11,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QScreen>
+#include <QStyle>
 #include <cmath>
 
 #include "toolkit/toolkit_internal.h"
@@ -174,7 +175,33 @@ void TileDocumentWindows() {
 }
 
 void CascadeDocumentWindows() {
-  if (QMdiArea* area = Toolkit().documentArea) area->cascadeSubWindows();
+  QMdiArea* area = Toolkit().documentArea;
+  if (!area) return;
+  // Back to front, so that the window in front stays in front, each one a
+  // title bar lower and further right than the one before.  Every window keeps
+  // its size, cut only where it would reach past the document area.
+  QList<QMdiSubWindow*> cascaded;
+  for (QMdiSubWindow* sub : area->subWindowList(QMdiArea::StackingOrder))
+    if (sub->isVisible() && !sub->isMinimized() && RecordOfSubWindow(sub)) cascaded.append(sub);
+  if (cascaded.isEmpty()) return;
+  Toolkit().stateChangeByToolkit = true;
+  for (QMdiSubWindow* sub : cascaded)
+    if (sub->isMaximized()) sub->showNormal();
+  Toolkit().stateChangeByToolkit = false;
+  const QStyle* style = cascaded.front()->style();
+  const int step = style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, cascaded.front()) +
+                   style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, cascaded.front());
+  const QRect bounds = area->viewport()->rect();
+  int offset = 0;
+  for (QMdiSubWindow* sub : cascaded) {
+    // Start over at the corner rather than push a window out of the area.
+    const QSize least = sub->minimumSize().expandedTo(QSize(step * 4, step * 2));
+    if (offset + least.width() > bounds.width() || offset + least.height() > bounds.height()) offset = 0;
+    const QSize size = sub->size().boundedTo(QSize(bounds.width() - offset, bounds.height() - offset));
+    sub->setGeometry(QRect(QPoint(offset, offset), size));
+    sub->raise();
+    offset += step;
+  }
 }
 
 void ArrangeDocumentIcons() {

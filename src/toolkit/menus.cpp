@@ -20,10 +20,15 @@ namespace {
 constexpr const char* kCommandProperty = "quilletCommand";
 constexpr const char* kMenuNumberProperty = "quilletMenu";
 
+constexpr const char* kCheckedProperty = "quilletChecked";
+
 QAction* NewCommandItem(QMenu* menu, const QString& text, int32_t identifier) {
   auto* action = new QAction(text, menu);
   action->setProperty(kCommandProperty, identifier);
   QObject::connect(action, &QAction::triggered, action, [action] {
+    // Qt flips a checkable item's mark when it is chosen; the mark is the
+    // program's to set, so it goes back to what the program last said.
+    if (action->isCheckable()) action->setChecked(action->property(kCheckedProperty).toBool());
     const int32_t command = action->property(kCommandProperty).toInt();
     if (int32_t* choice = Toolkit().popupChoice)
       *choice = command;
@@ -82,7 +87,49 @@ QAction* MenuBarItem(int16_t position) {
   return position <= actions.size() ? actions[position - 1] : nullptr;
 }
 
+// The item of `identifier` in `menu` or its submenus; *usable tells whether it
+// and every menu on the way to it are enabled.
+QAction* FindCommandItem(QMenu* menu, int32_t identifier, bool* usable) {
+  for (QAction* action : menu->actions()) {
+    if (QMenu* submenu = action->menu()) {
+      if (QAction* found = FindCommandItem(submenu, identifier, usable)) {
+        *usable = *usable && action->isEnabled();
+        return found;
+      }
+    } else if (action->property(kCommandProperty).toInt() == identifier) {
+      *usable = action->isEnabled();
+      return action;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+bool IsMenuCommandEnabled(int32_t identifier) {
+  QMainWindow* frame = Toolkit().frame;
+  if (!frame) return true;
+  for (QAction* menuAction : frame->menuBar()->actions()) {
+    bool usable = true;
+    if (QMenu* menu = menuAction->menu())
+      if (FindCommandItem(menu, identifier, &usable)) return usable && menuAction->isEnabled();
+  }
+  return true;
+}
+
+bool OpenMenuBarMenuOfMnemonic(QChar letter) {
+  QMainWindow* frame = Toolkit().frame;
+  if (!frame) return false;
+  for (QAction* menuAction : frame->menuBar()->actions()) {
+    const QString title = menuAction->text();
+    const qsizetype ampersand = title.indexOf(QLatin1Char('&'));
+    if (ampersand < 0 || ampersand + 1 >= title.size() || !menuAction->isEnabled()) continue;
+    if (title.at(ampersand + 1).toUpper() != letter.toUpper()) continue;
+    frame->menuBar()->setActiveAction(menuAction);
+    return true;
+  }
+  return false;
+}
 
 QMenu* QtMenuOf(Menu* menu) { return reinterpret_cast<QMenu*>(menu); }
 Menu* MenuHandleOf(QMenu* menu) { return reinterpret_cast<Menu*>(menu); }
@@ -119,6 +166,7 @@ void CheckMenuItemAt(Menu* menu, int16_t position, int on) {
   QAction* item = ItemAt(menu, position);
   if (!item) return;
   item->setCheckable(true);
+  item->setProperty(kCheckedProperty, on != 0);
   item->setChecked(on != 0);
 }
 

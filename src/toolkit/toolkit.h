@@ -43,7 +43,7 @@ constexpr WindowKind WK_IMAGE = 257;
 constexpr WindowKind WK_HEADER = 258;
 constexpr WindowKind WK_HISTOGRAM = 259;
 
-// Event codes (compared as signed 16-bit values).  7, 9 and 25..29 are unused.
+// Event codes (compared as signed 16-bit values).  7, 9 and 26..29 are unused.
 constexpr int16_t EVT_IDLE = 0;          // app: queue empty and no modal dialog
 constexpr int16_t EVT_STARTUP = 1;       // app: once, before the first message
 constexpr int16_t EVT_KEYDOWN = 2;       // (virtual key, 0) or (0, character)
@@ -67,6 +67,7 @@ constexpr int16_t EVT_CLOSE = 21;        // result 0 keeps the window
 constexpr int16_t EVT_MAXIMIZE = 22;     // result 0 cancels
 constexpr int16_t EVT_MINIMIZE = 23;     // result 0 cancels
 constexpr int16_t EVT_RESTORE = 24;      // result 0 cancels
+constexpr int16_t EVT_MOUSEWHEEL = 25;   // (turn, WHEEL_ bits) to the window under the pointer
 constexpr int16_t EVT_ITEM = 30;         // (item number, notification code)
 
 // Notification codes carried in p2 of EVT_ITEM.
@@ -81,6 +82,14 @@ constexpr int32_t SCROLL_PAGEFORWARD = 3;
 constexpr int32_t SCROLL_LINEBACK = 4;
 constexpr int32_t SCROLL_LINEFORWARD = 5;
 constexpr int32_t SCROLL_THUMBTRACK = 6;
+
+// EVT_MOUSEWHEEL: the turn is 120 for one notch of a common wheel (finer wheels
+// and touchpads send parts of it), positive away from the user, or to the left
+// with WHEEL_HORIZONTAL; the modifier keys held are reported beside it.
+constexpr int32_t WHEEL_HORIZONTAL = 1;
+constexpr int32_t WHEEL_SHIFT = 4;
+constexpr int32_t WHEEL_CONTROL = 8;
+constexpr int32_t WHEEL_NOTCH = 120;
 
 // Document-window flags passed at creation.
 constexpr uint32_t WF_CAPTION = 1;
@@ -193,6 +202,9 @@ Rect* GetWindowFrameRect(Window* window, Rect* rect);
 void SetWindowFrameRect(Window* window, const Rect* rect);
 void SetWindowClientRect(Window* window, const Rect* rect);
 void CenterWindow(Window* window);
+// A top-level window shown bare, with no title bar or border, as a splash
+// picture is.  For a window not yet shown.
+void SetWindowFrameless(Window* window);
 Rect* GetDocumentAreaRect(Rect* rect);
 int GetScreenDepth();
 

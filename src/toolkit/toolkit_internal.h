@@ -205,5 +205,11 @@ const QCursor* QtCursorOf(Cursor* cursor);
 int LoadFrameMenuAndAccelerators(QMainWindow* frame, int16_t number);
 // Rebuilds the list of document windows at the end of the window-list menu.
 void RefreshWindowListMenu();
+// False when the frame's menu bar shows the item of `identifier` disabled, or
+// inside a disabled menu; an identifier no item carries counts as enabled.
+bool IsMenuCommandEnabled(int32_t identifier);
+// Opens the menu bar's enabled menu whose mnemonic is `letter` (any case); false
+// when there is none.
+bool OpenMenuBarMenuOfMnemonic(QChar letter);
 
 }  // namespace quillet

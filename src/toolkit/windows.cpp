@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QSizeGrip>
 #include <QStyle>
+#include <algorithm>
 
 #include "toolkit/toolkit_internal.h"
 #include "toolkit/window_icons.h"
@@ -49,6 +50,21 @@ Qt::WindowFlags DecorationFlags(uint32_t flags) {
   return result;
 }
 
+// Characters of a document window's title that stay readable however narrow
+// the window's picture is.
+constexpr int kReadableTitleCharacters = 10;
+
+// A document window is never narrower than its title bar's buttons beside a
+// readable start of its title, nor shorter than its title bar and borders,
+// however small what it shows.
+void KeepTitleBarReadable(QMdiSubWindow* sub) {
+  const QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
+  const int title = std::min(metrics.horizontalAdvance(sub->windowTitle()),
+                             metrics.averageCharWidth() * kReadableTitleCharacters);
+  const QSize decorations = sub->minimumSizeHint();
+  sub->setMinimumSize(decorations.width() + title, decorations.height());
+}
+
 QWidget* SizeGripOf(Window* window) {
   QWidget* widget = PlatformWidget(window);
   return widget ? widget->findChild<QWidget*>("quilletSizeGrip", Qt::FindDirectChildrenOnly) : nullptr;
@@ -60,6 +76,17 @@ void ApplyClassCursor(QWidget* widget, WindowKind kind) {
     widget->setCursor(*windowClass->cursor);
   else
     widget->setCursor(Qt::ArrowCursor);
+}
+
+// A top-level window of fixed size (a dialog) is sized by the program through
+// its fixed size, which the user still can't change.
+bool HasFixedSize(QWidget* outer) { return outer->isWindow() && outer->minimumSize() == outer->maximumSize(); }
+
+void ResizeOuter(QWidget* outer, const QSize& size) {
+  if (HasFixedSize(outer))
+    outer->setFixedSize(size);
+  else
+    outer->resize(size);
 }
 
 // Maximize, minimize and restore asked by the program, not the user: the
@@ -118,6 +145,7 @@ Window* CreateDocumentWindow(WindowKind kind, const char* title, int16_t x, int1
     sub->setWindowTitle(canvas->windowTitle());
     s.documentArea->addSubWindow(sub);
     sub->hide();
+    KeepTitleBarReadable(sub);
     outer = sub;
     defaultSize = s.documentArea->viewport()->size() * 3 / 4;
   }
@@ -240,7 +268,10 @@ void SetWindowTitle(Window* window, const char* text) {
   QWidget* outer = OuterWidget(window);
   if (!outer) return;
   outer->setWindowTitle(QString::fromUtf8(text ? text : ""));
-  if (DocumentSubWindow(window)) RefreshWindowListMenu();
+  if (QMdiSubWindow* sub = DocumentSubWindow(window)) {
+    KeepTitleBarReadable(sub);
+    RefreshWindowListMenu();
+  }
 }
 
 Rect* GetWindowClientRect(Window* window, Rect* rect) {
@@ -269,8 +300,10 @@ void SetWindowFrameRect(Window* window, const Rect* rect) {
   } else {
     // Qt places top-level windows by their client; the decorations add the rest.
     const QRect frame = outer->frameGeometry(), client = outer->geometry();
-    outer->setGeometry(wanted.adjusted(client.left() - frame.left(), client.top() - frame.top(),
-                                       client.right() - frame.right(), client.bottom() - frame.bottom()));
+    const QRect placed = wanted.adjusted(client.left() - frame.left(), client.top() - frame.top(),
+                                         client.right() - frame.right(), client.bottom() - frame.bottom());
+    ResizeOuter(outer, placed.size());
+    outer->setGeometry(placed);
   }
   outer->update();
 }
@@ -281,7 +314,7 @@ void SetWindowClientRect(Window* window, const Rect* rect) {
   if (!outer) return;
   const QSize extra = outer->size() - client->size();
   outer->move(outer->pos() + QPoint(rect->left, rect->top));
-  outer->resize(rect->right - rect->left + extra.width(), rect->bottom - rect->top + extra.height());
+  ResizeOuter(outer, QSize(rect->right - rect->left + extra.width(), rect->bottom - rect->top + extra.height()));
   outer->update();
 }
 
@@ -291,6 +324,13 @@ void CenterWindow(Window* window) {
   const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
   const QSize size = outer->frameGeometry().size();
   outer->move((screen.width() - size.width()) / 2, (screen.height() - size.height()) / 2);
+}
+
+void SetWindowFrameless(Window* window) {
+  QWidget* outer = OuterWidget(window);
+  if (!outer || !outer->isWindow()) return;
+  // A splash screen to the window manager too, which then adds no decoration.
+  outer->setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
 }
 
 int GetScreenDepth() { return QGuiApplication::primaryScreen()->depth(); }

@@ -6,8 +6,15 @@
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QMessageBox>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTimer>
+#include <QWheelEvent>
+#include <QtTest/QTest>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "resources/dialog_templates.h"
 #include "toolkit/dialogs.h"
@@ -126,6 +133,73 @@ TEST(ScrollBarControl, LineClicksLeaveThePositionToTheProgram) {
   SetControlMaximum(bar, 20);
   EXPECT_EQ(GetControlMaximum(bar), 20);
   EXPECT_EQ(GetControlMinimum(bar), 0);
+  DisposeWindow(dialog);
+}
+
+// What a scroll bar's owner reads when it hears from the bar, beside where the
+// bar's thumb is at that moment.
+struct ScrollSeen {
+  int32_t code;
+  int16_t value;
+  int thumb;
+};
+std::vector<ScrollSeen> gScrollSeen;
+QScrollBar* gScrollBar;
+int32_t RecordScrollValue(int16_t event, Window* dialog, int32_t item, int32_t code) {
+  if (event == EVT_ITEM)
+    gScrollSeen.push_back({code, GetItemValue(dialog, static_cast<int16_t>(item)), gScrollBar->sliderPosition()});
+  return 1;
+}
+
+// A drag of the thumb and a wheel step report the position the thumb has moved
+// to, so whatever follows the bar is never a step behind.
+TEST(ScrollBarControl, DragAndWheelReportTheNewPosition) {
+  Window* dialog = OpenModelessDialog(DLG_ABOUT, nullptr, RecordScrollValue);
+  ASSERT_NE(dialog, nullptr);
+  const Rect rect{0, 0, 16, 300};
+  gScrollBar = reinterpret_cast<QScrollBar*>(CreateScrollBarControl(dialog, 40, "", &rect, 1, 50, 0, 100));
+  ASSERT_NE(gScrollBar, nullptr);
+  RevealWindow(dialog);
+  QStyleOptionSlider option;
+  option.initFrom(gScrollBar);
+  option.orientation = Qt::Vertical;
+  option.minimum = gScrollBar->minimum();
+  option.maximum = gScrollBar->maximum();
+  option.sliderPosition = option.sliderValue = gScrollBar->value();
+  option.pageStep = gScrollBar->pageStep();
+  option.singleStep = gScrollBar->singleStep();
+  const QPoint thumb =
+      gScrollBar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, gScrollBar).center();
+
+  gScrollSeen.clear();
+  QTest::mousePress(gScrollBar, Qt::LeftButton, Qt::NoModifier, thumb);
+  QTest::mouseMove(gScrollBar, thumb + QPoint(0, 40));
+  QTest::mouseMove(gScrollBar, thumb + QPoint(0, 80));
+  QTest::mouseRelease(gScrollBar, Qt::LeftButton, Qt::NoModifier, thumb + QPoint(0, 80));
+  QTest::mouseClick(gScrollBar, Qt::LeftButton, Qt::NoModifier, QPoint(8, 296));  // a line step for contrast
+  int moves = 0;
+  for (const ScrollSeen& seen : gScrollSeen) {
+    if (seen.code == SCROLL_THUMBTRACK || seen.code == SCROLL_THUMBDONE) {
+      EXPECT_EQ(seen.value, seen.thumb) << "code " << seen.code;
+      moves += seen.code == SCROLL_THUMBTRACK;
+    }
+  }
+  EXPECT_GE(moves, 2);
+  ASSERT_GE(gScrollSeen.size(), 2u);
+  EXPECT_EQ(gScrollSeen[gScrollSeen.size() - 2].code, SCROLL_THUMBDONE);
+  EXPECT_GT(gScrollSeen[gScrollSeen.size() - 2].value, 50);
+  EXPECT_EQ(gScrollSeen.back().code, SCROLL_LINEFORWARD);
+  EXPECT_EQ(gScrollSeen.back().value, gScrollSeen[gScrollSeen.size() - 2].value) << "line steps are the program's";
+
+  gScrollSeen.clear();
+  const int before = gScrollBar->value();
+  QWheelEvent wheel(QPointF(8, 100), QPointF(gScrollBar->mapToGlobal(QPoint(8, 100))), QPoint(), QPoint(0, -120),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(gScrollBar, &wheel);
+  ASSERT_EQ(gScrollSeen.size(), 1u);
+  EXPECT_EQ(gScrollSeen[0].code, SCROLL_THUMBTRACK);
+  EXPECT_GT(gScrollSeen[0].value, before);
+  EXPECT_EQ(gScrollSeen[0].value, gScrollSeen[0].thumb);
   DisposeWindow(dialog);
 }
 

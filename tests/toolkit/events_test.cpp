@@ -8,6 +8,8 @@
 #include <QtTest/QTest>
 
 #include "events_support.h"
+#include "resources/dialog_templates.h"
+#include "toolkit/dialogs.h"
 
 namespace quillet {
 namespace {
@@ -82,12 +84,14 @@ TEST_F(EventsTest, MenuCommandsCarryMenuAndItemAndSmallIdentifiersGiveNoEvent) {
 TEST_F(EventsTest, AcceleratorsTurnKeysAimedAtDocumentsIntoCommands) {
   MakeFrame();
   Window* document = MakeDocument("A");
+  Menu* edit = GetMenuBarMenu(2);  // its items start disabled, and so would their keys
+  for (int16_t item = 1; item <= CountMenuItems(edit); ++item) EnableMenuItemAt(edit, item, 1);
   struct Case {
     int key;
     Qt::KeyboardModifiers modifiers;
     int32_t menu, item;
   } cases[] = {
-      {Qt::Key_P, Qt::ControlModifier, 257, 8},  // Page Setup, whatever the menu shows
+      {Qt::Key_P, Qt::ControlModifier, 257, 9},  // Print, as the menu shows beside it
       {Qt::Key_N, Qt::ControlModifier, 257, 1},     {Qt::Key_Backspace, Qt::AltModifier, 258, 1},
       {Qt::Key_Delete, Qt::ShiftModifier, 258, 3}, {Qt::Key_Insert, Qt::ControlModifier, 258, 4},
       {Qt::Key_Insert, Qt::ShiftModifier, 258, 5}, {Qt::Key_Delete, Qt::NoModifier, 258, 6},
@@ -108,6 +112,90 @@ TEST_F(EventsTest, AcceleratorsTurnKeysAimedAtDocumentsIntoCommands) {
   Log().clear();
   QTest::keyClick(PlatformWidget(document), Qt::Key_F5, Qt::NoModifier);  // virtual keys match modifiers exactly
   EXPECT_EQ(Count(EVT_MENU), 0);
+}
+
+// A key does what its menu item does: nothing while the item, or its menu,
+// is disabled (the key is used up all the same).
+TEST_F(EventsTest, AcceleratorOfADisabledItemDoesNothing) {
+  MakeFrame();
+  Window* document = MakeDocument("Histogram");
+  QWidget* widget = PlatformWidget(document);
+  Menu* file = GetMenuBarMenu(1);
+  struct Case {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    int16_t barMenu, item;  // item 0: the whole menu
+  } cases[] = {{Qt::Key_S, Qt::ControlModifier, 1, 5}, {Qt::Key_PageUp, Qt::NoModifier, 3, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    if (c.item) EnableMenuItemAt(file, c.item, 0); else EnableMenuBarMenu(c.barMenu, 0);
+    Log().clear();
+    QTest::keyClick(widget, static_cast<Qt::Key>(c.key), c.modifiers);
+    EXPECT_EQ(Count(EVT_MENU), 0);
+    EXPECT_EQ(Count(EVT_KEYDOWN, document), c.modifiers ? 1 : 0) << "only the modifier key arrives";
+    if (c.item) EnableMenuItemAt(file, c.item, 1); else EnableMenuBarMenu(c.barMenu, 1);
+    QTest::keyClick(widget, static_cast<Qt::Key>(c.key), c.modifiers);
+    EXPECT_EQ(Count(EVT_MENU), 1) << "enabled again, the key sends its command";
+  }
+}
+
+// The program's keys work from its modeless dialogs (the Camera Control window
+// takes the focus whenever it is used), while a control keeps the keys it
+// works with and the dialog's own mnemonics come first.
+TEST_F(EventsTest, ProgramShortcutsWorkFromAModelessDialog) {
+  MakeFrame();
+  MakeDocument("Image");
+  Window* dialog = OpenModelessDialog(DLG_CAMERA_CONTROL, nullptr, WindowRecorder);
+  ASSERT_NE(dialog, nullptr);
+  Window* page = OpenTabPage(dialog, 2, DLG_CAMERA_EXPOSURE);
+  ASSERT_NE(page, nullptr);
+  SelectWindow(dialog);
+  Pump();
+  ASSERT_EQ(QApplication::activeWindow(), PlatformWidget(dialog));
+  auto control = [page](int16_t item) { return reinterpret_cast<QWidget*>(GetItemControl(page, item)); };
+  struct Case {
+    int16_t focus;  // item of the Exposure page
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    int32_t menu, item;  // 0: no command
+  } cases[] = {
+      {5, Qt::Key_N, Qt::ControlModifier, 257, 1},  // a list: Ctrl+N is the program's
+      {5, Qt::Key_F5, Qt::ShiftModifier, 262, 2},
+      {17, Qt::Key_S, Qt::ControlModifier, 257, 5},  // an edit field doesn't use Ctrl+S
+      {17, Qt::Key_C, Qt::ControlModifier, 0, 0},    // but copies with Ctrl+C
+      {17, Qt::Key_Delete, Qt::NoModifier, 0, 0},    // and deletes with Delete
+      {16, Qt::Key_PageUp, Qt::NoModifier, 0, 0},    // a slider pages with Page Up
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    control(c.focus)->setFocus();
+    Log().clear();
+    QTest::keyClick(control(c.focus), static_cast<Qt::Key>(c.key), c.modifiers);
+    ASSERT_EQ(Count(EVT_MENU), c.menu ? 1 : 0);
+    if (c.menu) {
+      EXPECT_EQ(Last(EVT_MENU).p1, c.menu);
+      EXPECT_EQ(Last(EVT_MENU).p2, c.item);
+    }
+  }
+
+  // Alt+F opens the File menu; Alt+D is the page's own "&Display image in filter color".
+  control(5)->setFocus();
+  QTest::keyClick(control(5), Qt::Key_F, Qt::AltModifier);
+  QWidget* popup = QApplication::activePopupWidget();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(static_cast<QMenu*>(popup)->title(), "&File");
+  popup->close();
+  Pump();
+  Log().clear();
+  SelectWindow(dialog);  // where closing the menu left the activation is the platform's business
+  Pump();
+  QTest::keyClick(control(5), Qt::Key_D, Qt::AltModifier);
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  // A mnemonic presses its button with a short animated click.
+  EXPECT_TRUE(QTest::qWaitFor([] { return Count(EVT_ITEM) > 0; }));
+  EXPECT_EQ(Count(EVT_ITEM), 1);
+  EXPECT_EQ(Last(EVT_ITEM).p1, 14);
+  DisposeWindow(dialog);
 }
 
 TEST_F(EventsTest, KeysGiveVirtualKeyThenCharacterAndAltKeysGiveNothing) {

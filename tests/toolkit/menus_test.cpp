@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QTimer>
 #include <QtTest/QTest>
+#include <cstring>
 
 #include "events_support.h"
 #include "resources/menu_resources.h"
@@ -106,6 +107,28 @@ TEST_F(MenusTest, EnablingAndCheckMarksActByPosition) {
   EXPECT_FALSE(QtMenuOf(magnification)->actions()[1]->isEnabled());
 }
 
+// Choosing an item with a check mark, or one without, leaves the marks as the
+// program set them; the command still arrives, and the program sets the marks.
+TEST_F(MenusTest, ChoosingAnItemLeavesItsCheckMarkToTheProgram) {
+  MakeFrame();
+  Menu* magnification = GetSubmenuAt(GetMenuBarMenu(3), 1);
+  CheckOneMenuItem(magnification, 1, 9, 5);
+  QMenu* menu = QtMenuOf(magnification);
+  for (int16_t chosen : {5, 3}) {
+    SCOPED_TRACE(chosen);
+    Log().clear();
+    menu->popup(QPoint(50, 50));
+    Pump();
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(menu->actions()[chosen - 1]).center());
+    Pump();
+    EXPECT_FALSE(menu->isVisible());
+    ASSERT_EQ(Count(EVT_MENU), 1);
+    EXPECT_EQ(Last(EVT_MENU).p2, chosen);
+    for (int16_t position = 1; position <= 9; ++position)
+      EXPECT_EQ(menu->actions()[position - 1]->isChecked(), position == 5) << position;
+  }
+}
+
 TEST_F(MenusTest, PopUpChoiceGivesExactlyOneMenuEventAfterTheMenuCloses) {
   MakeFrame();
   Menu* rotate = GetSubmenuAt(GetMenuBarMenu(4), 11);
@@ -143,6 +166,48 @@ TEST(MenuResources, AcceleratorsNameTheCommandsOfTheMenuBar) {
   }
   EXPECT_EQ(FindAcceleratorTable(257, &count), nullptr);
   EXPECT_EQ(count, 0);
+}
+
+// The key a menu shows beside an item, as an accelerator entry would spell it:
+// "Ctrl+<letter>" is the control character, the others are virtual keys.
+AcceleratorResource ShownKey(const std::string& shown) {
+  if (shown.size() == 6 && shown.rfind("Ctrl+", 0) == 0)
+    return {static_cast<uint16_t>(shown[5] & 0x1F), 0, 0};
+  const struct {
+    const char* text;
+    uint16_t key;
+    uint8_t flags;
+  } named[] = {{"Page Up", 0x21, ACCEL_VIRTKEY},
+               {"Page Down", 0x22, ACCEL_VIRTKEY},
+               {"Shift+F4", 0x73, ACCEL_VIRTKEY | ACCEL_SHIFT},
+               {"Shift+F5", 0x74, ACCEL_VIRTKEY | ACCEL_SHIFT}};
+  for (const auto& n : named)
+    if (shown == n.text) return {n.key, n.flags, 0};
+  ADD_FAILURE() << "a shortcut the test can't read: " << shown;
+  return {0, 0, 0};
+}
+
+TEST(MenuResources, EveryKeyShownInTheMenuSendsThatItem) {
+  int16_t count = 0;
+  const AcceleratorResource* table = FindAcceleratorTable(256, &count);
+  const MenuBarResource* bar = FindMenuBarResource(256);
+  ASSERT_NE(bar, nullptr);
+  int shownKeys = 0;
+  for (int16_t m = 0; m < bar->menuCount; ++m) {
+    const MenuResource* menu = FindMenuResource(bar->menus[m]);
+    for (int16_t i = 0; i < menu->itemCount; ++i) {
+      const char* text = menu->items[i].text;
+      const char* tab = text ? std::strchr(text, '\t') : nullptr;
+      if (!tab) continue;
+      ++shownKeys;
+      const AcceleratorResource key = ShownKey(tab + 1);
+      int32_t sent = 0;
+      for (int16_t a = 0; a < count; ++a)
+        if (table[a].key == key.key && table[a].flags == key.flags) sent = table[a].command;
+      EXPECT_EQ(sent, menu->number * 100 + i + 1) << text;
+    }
+  }
+  EXPECT_EQ(shownKeys, 16);
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
+#include <algorithm>
+#include <vector>
 
 #include "base/memory.h"
 #include "events_support.h"
@@ -178,12 +181,12 @@ TEST_F(WindowsTest, ClientRectSizesTheClientAndMovesByItsCorner) {
   Window* window = MakeDocument("Sized");
   Rect before;
   GetWindowFrameRect(window, &before);
-  Rect wanted{4, 6, 4 + 123, 6 + 77};
+  Rect wanted{4, 6, 4 + 323, 6 + 77};
   SetWindowClientRect(window, &wanted);
   Rect client, after;
   GetWindowClientRect(window, &client);
   GetWindowFrameRect(window, &after);
-  EXPECT_EQ(client.right, 123);
+  EXPECT_EQ(client.right, 323);
   EXPECT_EQ(client.bottom, 77);
   EXPECT_EQ(after.left, before.left + 4);
   EXPECT_EQ(after.top, before.top + 6);
@@ -208,6 +211,107 @@ TEST_F(WindowsTest, TilingPutsDocumentsSideBySideOverTheWholeArea) {
     left = frame.right;
   }
   EXPECT_EQ(left, area.right);
+}
+
+// Cascading steps the windows down the area and keeps what the user sized them
+// to; only a window that would reach past the area is cut to it.
+TEST_F(WindowsTest, CascadeKeepsEachWindowsSizeWithinTheArea) {
+  MakeFrame();
+  Rect area;
+  GetDocumentAreaRect(&area);
+  const QSize sizes[] = {{300, 200}, {420, 160}, {area.right + 50, area.bottom + 50}};
+  std::vector<Window*> windows;
+  for (const QSize& size : sizes) {
+    windows.push_back(CreateDocumentWindow(WK_IMAGE, "Cascaded", 0, 0, static_cast<int16_t>(size.width()),
+                                           static_cast<int16_t>(size.height()), 1, WF_DOCUMENT, nullptr, nullptr));
+    ASSERT_NE(windows.back(), nullptr);
+  }
+  MaximizeWindow(windows[0]);
+  Pump();
+  SelectWindow(windows[1]);
+  Pump();
+  CascadeDocumentWindows();
+  Pump();
+  std::vector<int32_t> lefts;
+  for (size_t i = 0; i < windows.size(); ++i) {
+    Rect frame;
+    GetWindowFrameRect(windows[i], &frame);
+    EXPECT_FALSE(IsWindowMaximized(windows[i]));
+    EXPECT_EQ(frame.left, frame.top) << i;
+    EXPECT_LE(frame.right, area.right) << i;
+    EXPECT_LE(frame.bottom, area.bottom) << i;
+    lefts.push_back(frame.left);
+    if (i < 2) {
+      EXPECT_EQ(frame.right - frame.left, sizes[i].width()) << i;
+      EXPECT_EQ(frame.bottom - frame.top, sizes[i].height()) << i;
+    } else {
+      EXPECT_EQ(frame.right, area.right);
+      EXPECT_EQ(frame.bottom, area.bottom);
+    }
+  }
+  // Back to front: the window in front (Two) ends lowest, and stays in front.
+  std::sort(lefts.begin(), lefts.end());
+  EXPECT_EQ(std::unique(lefts.begin(), lefts.end()), lefts.end()) << "each window a step from the others";
+  Rect front;
+  GetWindowFrameRect(windows[1], &front);
+  EXPECT_EQ(front.left, lefts.back());
+  EXPECT_EQ(GetFrontWindow(), windows[1]);
+}
+
+// However small its picture, a document window shows its whole title bar with
+// its buttons and enough of its title to read: all of a short one, the start
+// of a long one.
+TEST_F(WindowsTest, DocumentWindowIsNeverNarrowerThanItsButtonsAndTitle) {
+  MakeFrame();
+  const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
+  for (const char* name : {"tiny.gif", "a very long title of a picture of the Orion nebula.fits"}) {
+    SCOPED_TRACE(name);
+    Window* window = CreateDocumentWindow(WK_IMAGE, name, 0, 0, 10, 10, 1, WF_DOCUMENT, nullptr, nullptr);
+    Pump();
+    QMdiSubWindow* sub = DocumentSubWindow(window);
+    const int buttons = sub->minimumSizeHint().width();  // Qt's: buttons, frame and a sliver of label
+    const int readable = title.horizontalAdvance(QString(name).left(8));
+    Rect frame;
+    GetWindowFrameRect(window, &frame);
+    EXPECT_GE(frame.right - frame.left, buttons + readable);
+    EXPECT_GE(frame.bottom - frame.top, sub->minimumSizeHint().height()) << "the title bar and borders";
+    const Rect narrow = {frame.left, frame.top, frame.left + 12, frame.bottom};
+    SetWindowFrameRect(window, &narrow);
+    GetWindowFrameRect(window, &frame);
+    EXPECT_GE(frame.right - frame.left, buttons + readable) << "sizing it down stops there too";
+  }
+}
+
+// Dialogs have no sizing border: the user can't resize or maximize them, but
+// the program still sizes them.
+TEST_F(WindowsTest, DialogsHaveAFixedSizeThatOnlyTheProgramChanges) {
+  MakeFrame();
+  Window* dialog = OpenModelessDialog(DLG_CAMERA_CONTROL, nullptr, nullptr);
+  ASSERT_NE(dialog, nullptr);
+  QWidget* widget = PlatformWidget(dialog);
+  EXPECT_EQ(widget->minimumSize(), widget->maximumSize());
+  EXPECT_FALSE(widget->windowFlags() & Qt::WindowMaximizeButtonHint);
+  const Rect client = {0, 0, 333, 222};
+  SetWindowClientRect(dialog, &client);
+  EXPECT_EQ(widget->size(), QSize(333, 222));
+  EXPECT_EQ(widget->minimumSize(), widget->maximumSize());
+  DisposeWindow(dialog);
+}
+
+TEST_F(WindowsTest, FramelessWindowIsCentredWithoutDecorations) {
+  Window* splash = OpenModelessDialog(DLG_ABOUT, nullptr, nullptr);
+  ASSERT_NE(splash, nullptr);
+  SetWindowFrameless(splash);
+  CenterWindow(splash);
+  RevealWindow(splash);
+  Pump();
+  QWidget* widget = PlatformWidget(splash);
+  EXPECT_TRUE(widget->windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_EQ(widget->windowType(), Qt::SplashScreen);
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  EXPECT_LE(std::abs(widget->frameGeometry().center().x() - screen.center().x()), 1);
+  EXPECT_LE(std::abs(widget->frameGeometry().center().y() - screen.center().y()), 1);
+  DisposeWindow(splash);
 }
 
 TEST_F(WindowsTest, WindowMenuListsOpenDocumentsAndChoosingOneActivatesIt) {

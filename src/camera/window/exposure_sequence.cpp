@@ -354,9 +354,11 @@ void FinishExposure(Camera* camera) {
   int16_t position = 0;
   if (QueryCameraFilter(camera, &position) && gFilterColorDisplay)
     SetColorTable(&record->view, FilterColorTable(position));
+  // Shown before it is fitted: only a shown window knows how much its frame
+  // adds around the picture, and where its scroll bars go.
   if (!IsWindowShown(window)) {
-    CropImageWindow(window);
     SelectWindow(window);
+    CropImageWindow(window);
   }
   if (camera->exposureState != EXPOSURE_DOWNLOADING) return;
   EndCameraReadout(camera);

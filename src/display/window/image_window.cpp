@@ -7,6 +7,8 @@
 // was uncovered; both keep large images at high magnification responsive.
 #include "display/window/image_window.h"
 
+#include <algorithm>
+
 #include "base/memory.h"
 #include "display/display_render.h"
 #include "display/window/image_window_list.h"
@@ -19,11 +21,12 @@
 namespace quillet {
 namespace {
 
-// Width of the magnification box and of the colour box beside it, in pixels.
-constexpr int32_t kMagnificationBoxWidth = 50;
-constexpr int32_t kColorBoxWidth = 100;
 // The Display > Color Frame submenu, whose item texts the colour box shows.
 constexpr int16_t kDisplayColorFrameMenu = 136;
+// The shortest scroll bar a window keeps, in bar widths: two arrows and a thumb.
+constexpr int32_t kLeastScrollBarLengths = 3;
+// How far the picture moves for one notch of the mouse wheel, in window pixels.
+constexpr int32_t kWheelNotchPixels = 48;
 // Placement of new windows: steps of this many pixels, starting over after kCascadeSteps.
 constexpr int16_t kCascadeStep = 24;
 constexpr int16_t kCascadeSteps = 8;
@@ -60,15 +63,22 @@ DibPixels DibOf(const DisplayBitmap* bitmap) {
           bitmap->depth,  bitmap->stride, reinterpret_cast<const uint8_t*>(bitmap->palette)};
 }
 
+// The colour box names the colour frame of an RGB image as the Display menu does.
+const char* ColorFrameText(int16_t frame) {
+  const MenuResource* menu = FindMenuResource(kDisplayColorFrameMenu);
+  if (menu && frame >= 1 && frame <= menu->itemCount) return menu->items[frame - 1].text;
+  return "";
+}
+
 const char* ColorBoxText(const ImageWindow* record) {
-  if (GetImageType(record->view.image) == IMAGE_RGB) {
-    const MenuResource* menu = FindMenuResource(kDisplayColorFrameMenu);
-    const int16_t frame = record->view.settings.colorFrame;
-    if (menu && frame >= 1 && frame <= menu->itemCount) return menu->items[frame - 1].text;
-    return "";
-  }
+  if (GetImageType(record->view.image) == IMAGE_RGB) return ColorFrameText(record->view.settings.colorFrame);
   const char* name = GetColorTableName(record->view.settings.colorTable);
   return name ? name : "";
+}
+
+int16_t WidestBevelBox(int16_t width, const char* text) {
+  const int16_t needed = MeasureBevelBoxWidth(text);
+  return needed > width ? needed : width;
 }
 
 // Places the scroll bars where the layout puts them.
@@ -199,15 +209,33 @@ void SetImageWindowModified(Window* window, int modified) {
 
 // ---- Layout ---------------------------------------------------------------------------
 
-void ComputeImageWindowLayout(const Rect* client, int16_t barWidth, int16_t barHeight,
-                              int16_t coordinateMode, ImageWindowLayout* layout) {
+const ImageWindowMetrics* GetImageWindowMetrics() {
+  // Measured once: the layout is asked for on every coordinate conversion, and
+  // neither the font nor the texts change while the program runs.
+  static const ImageWindowMetrics metrics = [] {
+    ImageWindowMetrics m = {GetScrollBarWidth(), GetScrollBarHeight(), 0, 0};
+    for (int16_t power = kMinMagnification; power <= kMaxMagnification; ++power)
+      m.magnificationBoxWidth = WidestBevelBox(m.magnificationBoxWidth, GetMagnificationText(power));
+    for (int16_t table = 1; GetColorTableName(table); ++table)
+      m.colorBoxWidth = WidestBevelBox(m.colorBoxWidth, GetColorTableName(table));
+    const MenuResource* frames = FindMenuResource(kDisplayColorFrameMenu);
+    for (int16_t frame = 1; frames && frame <= frames->itemCount; ++frame)
+      m.colorBoxWidth = WidestBevelBox(m.colorBoxWidth, ColorFrameText(frame));
+    return m;
+  }();
+  return &metrics;
+}
+
+void ComputeImageWindowLayout(const Rect* client, const ImageWindowMetrics* metrics, int16_t coordinateMode,
+                              ImageWindowLayout* layout) {
+  const int32_t barWidth = metrics->barWidth;
   const int32_t right = client->right, bottom = client->bottom;
-  const int32_t barLeft = right - barWidth, barTop = bottom - barHeight;
+  const int32_t barLeft = right - barWidth, barTop = bottom - metrics->barHeight;
   layout->coordinateBox = {barLeft, client->top, right, client->top + barWidth};
   layout->verticalBar = {barLeft, layout->coordinateBox.bottom, right, barTop};
-  layout->magnificationBox = {client->left, barTop, client->left + kMagnificationBoxWidth, bottom};
+  layout->magnificationBox = {client->left, barTop, client->left + metrics->magnificationBoxWidth, bottom};
   layout->colorBox = {layout->magnificationBox.right, barTop,
-                      layout->magnificationBox.right + kColorBoxWidth, bottom};
+                      layout->magnificationBox.right + metrics->colorBoxWidth, bottom};
   layout->horizontalBar = {layout->colorBox.right, barTop, barLeft, bottom};
   if (layout->horizontalBar.right < layout->horizontalBar.left)
     layout->horizontalBar.right = layout->horizontalBar.left;
@@ -222,7 +250,7 @@ void GetImageWindowLayout(Window* window, ImageWindowLayout* layout) {
   ImageWindow* record = GetImageWindowRecord(window);
   Rect client;
   GetWindowClientRect(window, &client);
-  ComputeImageWindowLayout(&client, GetScrollBarWidth(), GetScrollBarHeight(),
+  ComputeImageWindowLayout(&client, GetImageWindowMetrics(),
                            record ? record->coordinateMode : int16_t{COORDINATES_NONE}, layout);
 }
 
@@ -305,9 +333,16 @@ int FitImageWindow(Window* window, Rect* frame) {
   ImageWindow* record = GetImageWindowRecord(window);
   if (!record) return 0;
   const int16_t m = record->view.settings.magnification;
-  int32_t width = GetScrollBarWidth() + ZoomedLength(m, GetImageWidth(record->view.image));
-  int32_t height = GetScrollBarHeight() + ZoomedLength(m, GetImageHeight(record->view.image));
-  if (record->coordinateMode != COORDINATES_NONE) height += GetScrollBarHeight();
+  const ImageWindowMetrics* metrics = GetImageWindowMetrics();
+  // However small the picture, the window keeps its boxes beside a usable
+  // horizontal scroll bar and a usable vertical one below the coordinate-menu
+  // box; the picture then sits in the middle of a black image area.
+  const int32_t leastBar = kLeastScrollBarLengths * metrics->barWidth;
+  int32_t width = metrics->barWidth + ZoomedLength(m, GetImageWidth(record->view.image));
+  int32_t height = metrics->barHeight + ZoomedLength(m, GetImageHeight(record->view.image));
+  width = std::max(width, metrics->magnificationBoxWidth + metrics->colorBoxWidth + leastBar + metrics->barWidth);
+  height = std::max(height, metrics->barWidth + leastBar + metrics->barHeight);
+  if (record->coordinateMode != COORDINATES_NONE) height += metrics->barHeight;
   Rect area, outer, client;
   GetDocumentAreaRect(&area);
   GetWindowFrameRect(window, &outer);
@@ -378,13 +413,40 @@ void SetImageWindowCentreColumn(Window* window, int16_t column) {
   SetControlValue(GetItemControl(window, kHorizontalScrollItem), record->centreColumn);
 }
 
+namespace {
+
+// Moves the centre along one axis by `amount` image pixels, clipped to the
+// image; the pixels on screen move with it and only the uncovered strip is
+// painted.
+void MoveCentreBy(Window* window, ImageWindow* record, bool vertical, int32_t amount) {
+  const int16_t m = record->view.settings.magnification;
+  const int32_t limit = vertical ? GetImageHeight(record->view.image) : GetImageWidth(record->view.image);
+  const int32_t old = vertical ? record->centreRow : record->centreColumn;
+  const int16_t centre = ClipToRange(old + amount, limit);
+  if (centre == old) return;
+  if (vertical)
+    SetImageWindowCentreRow(window, centre);
+  else
+    SetImageWindowCentreColumn(window, centre);
+  // How far every pixel of the picture moved on screen; at reductions this is
+  // measured through the conversion itself, so the moved pixels always agree
+  // with what a repaint would draw.
+  const int32_t shift = ImageToWindowAxis(m, centre, 0, 0) - ImageToWindowAxis(m, old, 0, 0);
+  Rect area;
+  GetImageAreaRect(window, &area);
+  ScrollWindowContent(window, static_cast<int16_t>(vertical ? 0 : shift),
+                      static_cast<int16_t>(vertical ? shift : 0), &area, &area, 1);
+  UpdateWindowNow(window);
+}
+
+}  // namespace
+
 void ScrollImageWindow(Window* window, int16_t item, int32_t code) {
   ImageWindow* record = GetImageWindowRecord(window);
   if (!record || (item != kVerticalScrollItem && item != kHorizontalScrollItem)) return;
   const bool vertical = item == kVerticalScrollItem;
   const int16_t m = record->view.settings.magnification;
   const int32_t limit = vertical ? GetImageHeight(record->view.image) : GetImageWidth(record->view.image);
-  const int32_t old = vertical ? record->centreRow : record->centreColumn;
   Rect area;
   GetImageAreaRect(window, &area);
   int32_t amount;
@@ -412,19 +474,26 @@ void ScrollImageWindow(Window* window, int16_t item, int32_t code) {
     default:
       return;
   }
-  const int16_t centre = ClipToRange(old + amount, limit);
-  if (centre == old) return;
-  if (vertical)
-    SetImageWindowCentreRow(window, centre);
-  else
-    SetImageWindowCentreColumn(window, centre);
-  // How far every pixel of the picture moved on screen; at reductions this is
-  // measured through the conversion itself, so the moved pixels always agree
-  // with what a repaint would draw.
-  const int32_t shift = ImageToWindowAxis(m, centre, 0, 0) - ImageToWindowAxis(m, old, 0, 0);
-  ScrollWindowContent(window, static_cast<int16_t>(vertical ? 0 : shift),
-                      static_cast<int16_t>(vertical ? shift : 0), &area, &area, 1);
-  UpdateWindowNow(window);
+  MoveCentreBy(window, record, vertical, amount);
+}
+
+void TurnImageWindowWheel(Window* window, int32_t turn, int32_t keys) {
+  ImageWindow* record = GetImageWindowRecord(window);
+  if (!record) return;
+  const int16_t m = record->view.settings.magnification;
+  if (keys & WHEEL_CONTROL) {
+    // Fine wheels send parts of a notch; they add up to whole steps.
+    record->zoomTurn += turn;
+    const int32_t steps = record->zoomTurn / WHEEL_NOTCH;
+    record->zoomTurn -= steps * WHEEL_NOTCH;
+    if (steps != 0 && SetImageWindowMagnification(window, static_cast<int16_t>(m + steps)) && Hooks().zoomed)
+      Hooks().zoomed(window);
+    return;
+  }
+  // A turn away from the user shows what is above (or, sideways, to the left).
+  const bool vertical = !(keys & (WHEEL_HORIZONTAL | WHEEL_SHIFT));
+  const int32_t pixels = turn * kWheelNotchPixels / WHEEL_NOTCH;
+  MoveCentreBy(window, record, vertical, PageScrollAmount(m, pixels, false));
 }
 
 void SetImageWindowCoordinateMode(Window* window, int16_t mode) {
@@ -562,6 +631,9 @@ int32_t ImageWindowCallback(int16_t event, Window* window, int32_t p1, int32_t p
       return 0;
     case EVT_ITEM:
       ScrollImageWindow(window, static_cast<int16_t>(p1), p2);
+      break;
+    case EVT_MOUSEWHEEL:
+      TurnImageWindowWheel(window, p1, p2);
       break;
     default:
       break;

@@ -61,6 +61,7 @@ struct ImageWindow {
   int16_t centreColumn;       // image column at the centre of the image area
   int16_t coordinateMode;     // CoordinateMode
   uint16_t displayFlags;      // SHOW_OBJECTS | SHOW_CENTROIDS | SHOW_NAMES
+  int32_t zoomTurn;           // Ctrl+wheel turn not yet a whole zoom step, under a notch
 };
 
 // What the image window asks of the rest of the program.  Entries left nullptr
@@ -72,6 +73,8 @@ struct ImageWindowHooks {
   void (*activated)(Window* window);
   // After a window joined or left the open-image list: the image submenus.
   void (*listChanged)();
+  // After the mouse wheel changed the window's magnification: its menu marks.
+  void (*zoomed)(Window* window);
   // Mouse events in the window (the mouse tools and the readout).
   void (*mouseDown)(Window* window, int16_t x, int16_t y);
   void (*mouseMove)(Window* window, int16_t x, int16_t y);
@@ -113,10 +116,18 @@ struct ImageWindowLayout {
   Rect coordinateBox;
   Rect readoutStrip;  // empty (all 0) when the coordinate mode is None
 };
-// The parts of a client area of `client` with scroll bars `barWidth` wide and
-// `barHeight` high, for a coordinate mode.
-void ComputeImageWindowLayout(const Rect* client, int16_t barWidth, int16_t barHeight,
-                              int16_t coordinateMode, ImageWindowLayout* layout);
+// What the layout takes from the system: the scroll bars' breadth, and boxes
+// wide enough for the longest text each of them shows in the font used.
+struct ImageWindowMetrics {
+  int16_t barWidth;               // a vertical scroll bar's width
+  int16_t barHeight;              // a horizontal scroll bar's height
+  int16_t magnificationBoxWidth;  // "1600%", "12.5%" ...
+  int16_t colorBoxWidth;          // colour table names and "Red + Green + Blue" ...
+};
+const ImageWindowMetrics* GetImageWindowMetrics();
+// The parts of a client area of `client` for a coordinate mode.
+void ComputeImageWindowLayout(const Rect* client, const ImageWindowMetrics* metrics, int16_t coordinateMode,
+                              ImageWindowLayout* layout);
 // The current layout of the window.
 void GetImageWindowLayout(Window* window, ImageWindowLayout* layout);
 Rect* GetImageAreaRect(Window* window, Rect* rect);
@@ -146,6 +157,9 @@ void CropImageWindow(Window* window);
 int FitImageWindow(Window* window, Rect* frame);
 // A scroll bar notification (item 1 vertical, 2 horizontal; a SCROLL_ code).
 void ScrollImageWindow(Window* window, int16_t item, int32_t code);
+// A mouse-wheel turn (EVT_MOUSEWHEEL): scrolls the picture, or with Ctrl held
+// zooms it one step per notch.
+void TurnImageWindowWheel(Window* window, int32_t turn, int32_t keys);
 void SetImageWindowCentreRow(Window* window, int16_t row);
 void SetImageWindowCentreColumn(Window* window, int16_t column);
 void SetImageWindowCoordinateMode(Window* window, int16_t mode);

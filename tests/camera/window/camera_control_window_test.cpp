@@ -1,12 +1,20 @@
 // The Camera Control window and its Setup, Temperature and Exposure pages, and the
 // Multiple Exposure Setup dialog, driven as a user drives them.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "app/application.h"
 #include "camera/window/camera_control_pages.h"
 #include "camera/window/camera_control_window.h"
 #include "camera_window_support.h"
+#include "display/window/image_window.h"
+#include "display/window/image_window_list.h"
+#include "toolkit/toolkit_internal.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/test_harness.h"
 
@@ -39,6 +47,39 @@ TEST(LengthTrackbarTest, FiveDecadesBothWays) {
 }
 
 using CameraControlTest = CameraWindowTest;
+
+// The window takes the focus whenever it is used; the program's keys keep
+// working from it.
+TEST_F(CameraControlTest, ProgramKeysWorkWhileTheWindowHasTheFocus) {
+  Window* page = ShowTab(1);
+  SelectWindow(GetCameraControlWindow());
+  auto* list = reinterpret_cast<QWidget*>(GetItemControl(page, 5));  // Camera Type
+  list->setFocus();
+  ASSERT_EQ(FirstImageWindow(), nullptr);
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_N, Qt::ControlModifier, QString(QChar(0x0E)));
+  QApplication::sendEvent(list, &press);
+  Window* created = FirstImageWindow();
+  ASSERT_NE(created, nullptr) << "Ctrl+N made a new image";
+  EXPECT_STREQ(GetImageTitle(GetImageWindowImage(created)), "New Image");
+}
+
+// A fixed panel: nothing to maximize or resize it into, and every page fills
+// the tab control's whole display area.
+TEST_F(CameraControlTest, TheWindowHasAFixedSizeThatItsPagesFill) {
+  Window* control = GetCameraControlWindow();
+  QWidget* widget = PlatformWidget(control);
+  EXPECT_EQ(widget->minimumSize(), widget->maximumSize());
+  EXPECT_FALSE(widget->windowFlags() & Qt::WindowMaximizeButtonHint);
+  Rect display;
+  GetTabDisplayRect(GetItemControl(control, 1), &display);
+  for (int16_t tab = 1; tab <= 5; ++tab) {
+    SCOPED_TRACE(tab);
+    QWidget* page = PlatformWidget(ShowTab(tab));
+    const QPoint corner = page->mapTo(widget, QPoint(0, 0));
+    EXPECT_EQ((std::vector<int>{corner.x(), corner.y(), corner.x() + page->width(), corner.y() + page->height()}),
+              (std::vector<int>{display.left, display.top, display.right, display.bottom}));
+  }
+}
 
 TEST_F(CameraControlTest, LengthTrackbarAndTypedLength) {
   Window* page = ShowTab(3);

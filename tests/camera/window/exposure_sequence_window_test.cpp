@@ -1,6 +1,8 @@
 // Exposure sequencing through the Exposure page with the demonstration camera:
 // planning as the user starts it, timing by idle turns, downloads into the
 // exposure window, the shutter questions, Stop and closing the window.
+#include <QWidget>
+
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -231,6 +233,33 @@ TEST_F(ExposureSequenceTest, ShortExposuresFinishInStartAndLongerOnesOnIdleTurns
   EXPECT_EQ(camera->exposureState, EXPOSURE_EXPOSING);
   RunUntilIdle(camera);
   EXPECT_FALSE(SequenceRunning(camera));
+}
+
+// The exposure window is an image window like any other: shown with its
+// scroll bars where its layout puts them, inside its client area.
+TEST_F(ExposureSequenceTest, TheExposureWindowShowsItsScrollBars) {
+  TakeOneShownFrame(camera);
+  Window* window = camera->exposureWindow;
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(IsWindowShown(window));
+  IdleTurn();
+  ImageWindowLayout layout;
+  GetImageWindowLayout(window, &layout);
+  Rect client;
+  GetWindowClientRect(window, &client);
+  for (int16_t item : {kVerticalScrollItem, kHorizontalScrollItem}) {
+    SCOPED_TRACE(item);
+    Rect bar;
+    GetItemRect(window, item, &bar);
+    const Rect& wanted = item == kVerticalScrollItem ? layout.verticalBar : layout.horizontalBar;
+    EXPECT_EQ((std::vector<int32_t>{bar.left, bar.top, bar.right, bar.bottom}),
+              (std::vector<int32_t>{wanted.left, wanted.top, wanted.right, wanted.bottom}));
+    EXPECT_GT(bar.right - bar.left, 0);
+    EXPECT_GT(bar.bottom - bar.top, 0);
+    EXPECT_LE(bar.right, client.right);
+    EXPECT_LE(bar.bottom, client.bottom);
+    EXPECT_TRUE(reinterpret_cast<QWidget*>(GetItemControl(window, item))->isVisible());
+  }
 }
 
 TEST_F(ExposureSequenceTest, WithoutShutterTheUserCoversAndUncoversTheCamera) {

@@ -1,0 +1,151 @@
+// The image window as a user handles it: the mouse wheel scrolls the picture
+// and, with Ctrl, zooms it; a wheel step on a scroll bar moves the picture with
+// the thumb; the boxes hold their texts; a tiny picture keeps a usable window.
+// Also the About box and the splash.
+#include <QApplication>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <cstdlib>
+#include <string>
+
+#include "app/application.h"
+#include "app/document_commands.h"
+#include "app_test_support.h"
+#include "display/window/image_window.h"
+#include "display/window/image_window_list.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/drawing.h"
+#include "toolkit/test_harness.h"
+#include "toolkit/toolkit_internal.h"
+
+namespace quillet {
+namespace {
+
+constexpr int16_t kDisplay = 3, kHelp = 7;
+constexpr int16_t kMagnificationItem = 1;
+
+// One turn of the wheel over `widget`, as the platform delivers it.
+void TurnWheel(QWidget* widget, QPoint turn, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  const QPointF at(widget->width() / 2, widget->height() / 2);
+  QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), turn, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(widget, &wheel);
+  Pump();
+}
+
+using ImageWindowViewTest = AppTest;
+
+TEST_F(ImageWindowViewTest, WheelScrollsThePictureAndCtrlWheelZooms) {
+  Choose(1, 1);  // File > New: 320 x 240 at 100%
+  Window* window = CurrentImageWindow();
+  ImageWindow* record = GetImageWindowRecord(window);
+  ASSERT_NE(record, nullptr);
+  QWidget* picture = PlatformWidget(window);
+  ASSERT_EQ(record->centreRow, 120);
+  ASSERT_EQ(record->centreColumn, 160);
+
+  TurnWheel(picture, {0, -120});  // one notch toward the user: further down the picture
+  EXPECT_GT(record->centreRow, 120);
+  EXPECT_EQ(GetItemValue(window, kVerticalScrollItem), record->centreRow) << "the thumb follows";
+  const int16_t down = record->centreRow;
+  TurnWheel(picture, {0, 120});
+  EXPECT_EQ(record->centreRow, 120) << "a notch back returns as far";
+  TurnWheel(picture, {0, 120}, Qt::ShiftModifier);  // Shift turns it sideways: to the left
+  EXPECT_EQ(record->centreColumn, 160 - (down - 120));
+  EXPECT_EQ(record->centreRow, 120);
+  TurnWheel(picture, {-120, 0});  // a sideways wheel, to the right
+  EXPECT_EQ(record->centreColumn, 160);
+
+  TurnWheel(picture, {0, 120}, Qt::ControlModifier);
+  EXPECT_EQ(record->view.settings.magnification, 1);
+  EXPECT_TRUE(MenuAction(kDisplay, kMagnificationItem, 4)->isChecked()) << "200% checked";
+  EXPECT_FALSE(MenuAction(kDisplay, kMagnificationItem, 5)->isChecked());
+  // A fine wheel's half notches add up to one step.
+  TurnWheel(picture, {0, -60}, Qt::ControlModifier);
+  EXPECT_EQ(record->view.settings.magnification, 1);
+  TurnWheel(picture, {0, -60}, Qt::ControlModifier);
+  EXPECT_EQ(record->view.settings.magnification, 0);
+  EXPECT_TRUE(MenuAction(kDisplay, kMagnificationItem, 5)->isChecked());
+}
+
+TEST_F(ImageWindowViewTest, WheelOnAScrollBarMovesThePictureWithTheThumb) {
+  Choose(1, 1);
+  Window* window = CurrentImageWindow();
+  ImageWindow* record = GetImageWindowRecord(window);
+  auto* bar = reinterpret_cast<QScrollBar*>(GetItemControl(window, kVerticalScrollItem));
+  ASSERT_NE(bar, nullptr);
+  for (int notch = 0; notch < 3; ++notch) {
+    TurnWheel(bar, {0, -120});
+    EXPECT_EQ(record->centreRow, bar->value()) << "notch " << notch;
+  }
+  EXPECT_GT(record->centreRow, 120);
+}
+
+TEST_F(ImageWindowViewTest, BoxesAreWideEnoughForTheirLongestTexts) {
+  Choose(1, 1);
+  ImageWindowLayout layout;
+  GetImageWindowLayout(CurrentImageWindow(), &layout);
+  const int32_t magnification = layout.magnificationBox.right - layout.magnificationBox.left;
+  const int32_t color = layout.colorBox.right - layout.colorBox.left;
+  EXPECT_GE(magnification, MeasureBevelBoxWidth("1600%"));
+  EXPECT_GE(magnification, MeasureBevelBoxWidth("6.25%"));
+  EXPECT_GE(color, MeasureBevelBoxWidth("Red + Green + Blue"));
+  EXPECT_GE(color, MeasureBevelBoxWidth("Grayscale"));
+  EXPECT_GE(layout.colorBox.left, layout.magnificationBox.right);
+  EXPECT_GE(layout.horizontalBar.left, layout.colorBox.right);
+}
+
+TEST_F(ImageWindowViewTest, TinyPictureOpensInAWindowWithItsTitleBarAndPicture) {
+  const std::string path = MakeTestFolder("tiny") + "/tiny.fit";
+  WriteFitsFixture(path, 16, 0.0, 1.0, 10, 10);
+  Window* window = OpenDocument(path.c_str());
+  ASSERT_NE(window, nullptr);
+  Pump();
+  QMdiSubWindow* sub = DocumentSubWindow(window);
+  const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
+  Rect frame;
+  GetWindowFrameRect(window, &frame);
+  EXPECT_GE(frame.right - frame.left, sub->minimumSizeHint().width() + title.horizontalAdvance("tiny.fit"));
+  // The whole picture shows, at its place in the middle of the image area.
+  Rect area, drawn, pixels = {0, 0, 10, 10};
+  GetImageAreaRect(window, &area);
+  ImageToWindowRect(window, &pixels, &drawn);
+  EXPECT_GE(drawn.left, area.left);
+  EXPECT_LE(drawn.right, area.right);
+  EXPECT_GE(drawn.top, area.top);
+  EXPECT_LE(drawn.bottom, area.bottom);
+}
+
+TEST_F(ImageWindowViewTest, AboutBoxIsTitledAndOffersNoMinimizeOrMaximize) {
+  static std::string title;
+  static Qt::WindowFlags flags;
+  ScriptDialog([](Window* dialog) {
+    char text[256];
+    title = GetWindowTitle(dialog, text);
+    flags = PlatformWidget(dialog)->windowFlags();
+    ClickItem(dialog, 1);
+  });
+  Choose(kHelp, 1);
+  EXPECT_EQ(CountPendingScripts(), 0);
+  EXPECT_EQ(title, "About Quillet");
+  EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+  EXPECT_TRUE(flags & Qt::WindowTitleHint);
+}
+
+TEST_F(ImageWindowViewTest, SplashIsTheBarePictureCentredOnTheScreen) {
+  Window* splash = OpenSplashWindow();
+  ASSERT_NE(splash, nullptr);
+  Pump();
+  QWidget* widget = PlatformWidget(splash);
+  EXPECT_TRUE(widget->isVisible());
+  EXPECT_TRUE(widget->windowFlags() & Qt::FramelessWindowHint);
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  EXPECT_LE(std::abs(widget->frameGeometry().center().x() - screen.center().x()), 1);
+  EXPECT_LE(std::abs(widget->frameGeometry().center().y() - screen.center().y()), 1);
+  DisposeWindow(splash);
+  Pump();
+}
+
+}  // namespace
+}  // namespace quillet
