@@ -6,6 +6,7 @@
 #include "camera/window/camera_control_window.h"
 #include "display/window/image_window.h"
 #include "display/window/image_window_list.h"
+#include "process/window/process_step.h"
 
 namespace quillet {
 namespace {
@@ -15,10 +16,20 @@ void ImageWindowActivated(Window* window) {
   RefreshDisplayPage(window);
 }
 
-// The Display page follows the data of the window in front.
+// The Display page and the menus (Edit > Undo names the last step) follow the
+// data of the window in front.
 void ImageDataChanged(Image* image) {
   Window* window = GetImageWindow(image);
-  if (window && window == CurrentImageWindow()) RefreshDisplayPage(window);
+  if (window && window == CurrentImageWindow()) {
+    RefreshDisplayPage(window);
+    UpdateMenus();
+  }
+}
+
+// A window that closed takes its Undo steps with it.
+void ImageListChanged() {
+  ForgetUndoOfClosedWindows();
+  RebuildImageMenus();
 }
 
 }  // namespace
@@ -27,7 +38,7 @@ void InstallImageWindowHooks() {
   ImageWindowHooks hooks{};
   hooks.close = &CloseImageWindow;
   hooks.activated = &ImageWindowActivated;
-  hooks.listChanged = &RebuildImageMenus;
+  hooks.listChanged = &ImageListChanged;
   SetImageWindowHooks(&hooks);
   SetImageChangedProcedure(&ImageDataChanged);
 }
