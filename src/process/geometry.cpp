@@ -203,4 +203,26 @@ void QuarterTurnSamples(const FITSImage* source, FITSImage* target, int turns) {
   }
 }
 
+RotationPlan PlanRotation(int32_t columns, int32_t rows, double degrees) {
+  RotationPlan plan{};
+  plan.turns = QuarterTurnsOf(degrees);
+  if (plan.turns < 0) {
+    plan.frame = ComputeRotationFrame(columns, rows, degrees);
+    plan.columns = plan.frame.columns;
+    plan.rows = plan.frame.rows;
+  } else {
+    const bool across = plan.turns % 2 == 1;
+    plan.columns = across ? rows : columns;
+    plan.rows = across ? columns : rows;
+  }
+  return plan;
+}
+
+void RotatePlannedSamples(const FITSImage* source, FITSImage* target, const RotationPlan* plan) {
+  if (plan->turns >= 0)
+    QuarterTurnSamples(source, target, plan->turns);
+  else
+    RotateSamples(source, target, &plan->frame);
+}
+
 }  // namespace quillet

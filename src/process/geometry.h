@@ -70,6 +70,16 @@ int QuarterTurnsOf(double degrees);
 // odd turns.
 void QuarterTurnSamples(const FITSImage* source, FITSImage* target, int turns);
 
+// How a picture of columns x rows turns by `degrees`: exact quarter turns for
+// multiples of 90, else the arbitrary rotation's frame; and the result's size.
+struct RotationPlan {
+  int turns;  // 0..3, or -1 for an arbitrary angle
+  RotationFrame frame;
+  int64_t columns, rows;
+};
+RotationPlan PlanRotation(int32_t columns, int32_t rows, double degrees);
+void RotatePlannedSamples(const FITSImage* source, FITSImage* target, const RotationPlan* plan);
+
 // True when a size is one the program handles (1..32767 on each axis).
 inline bool IsImageSizeAllowed(int64_t columns, int64_t rows) {
   return columns >= 1 && rows >= 1 && columns <= kMaxAxisLength && rows <= kMaxAxisLength;

@@ -2,7 +2,6 @@
 #include "process/window/geometry_commands.h"
 
 #include <cstdio>
-#include <utility>
 
 #include "process/geometry.h"
 #include "process/window/process_step.h"
@@ -69,23 +68,12 @@ int ScaleImageTo(Window* window, int32_t columns, int32_t rows, double horizonta
 
 int RotateImage(Window* window, double degrees) {
   if (!GetImageWindowRecord(window)) return 0;
-  const int turns = QuarterTurnsOf(degrees);
-  int64_t columns = Width(window), rows = Height(window);
-  RotationFrame frame{};
-  if (turns % 2 == 1) {
-    std::swap(columns, rows);
-  } else if (turns < 0) {
-    frame = ComputeRotationFrame(Width(window), Height(window), degrees);
-    columns = frame.columns;
-    rows = frame.rows;
-  }
-  if (!AcceptSize(columns, rows)) return 0;
+  const RotationPlan plan = PlanRotation(Width(window), Height(window), degrees);
+  if (!AcceptSize(plan.columns, plan.rows)) return 0;
   ProcessStep step;
-  if (!BeginResizingStep(window, static_cast<int16_t>(columns), static_cast<int16_t>(rows), false, &step)) return 0;
-  if (turns >= 0)
-    QuarterTurnSamples(step.before, GetImageFITS(step.image), turns);
-  else
-    RotateSamples(step.before, GetImageFITS(step.image), &frame);
+  if (!BeginResizingStep(window, static_cast<int16_t>(plan.columns), static_cast<int16_t>(plan.rows), false, &step))
+    return 0;
+  RotatePlannedSamples(step.before, GetImageFITS(step.image), &plan);
   EndStep(&step, "Rotate", STEP_CLEAR_SELECTION | STEP_CROP_WINDOW);
   return 1;
 }
