@@ -255,6 +255,7 @@ TEST_F(NumpyOracleTest, FlipsTurnsTrimsShiftsScalesAndRotations) {
 }
 
 TEST_F(NumpyOracleTest, ConvolutionClipInvertAndRGB) {
+  Add("large", Pseudorandom(1030, 1020, 1, 8));  // large enough to be shared between two threads
   const char* kernels[] = {"soft-smooth", "hard-smooth", "soft-sharpen", "hard-sharpen", "gradient"};
   for (const std::string& name : Names()) {
     const FITSImage* in = Input(name);
