@@ -21,7 +21,8 @@ namespace quillet {
 namespace {
 
 struct KernelEntry {
-  const char* name;
+  const char* name;   // as quillet-cli takes it
+  const char* title;  // as the Convolve submenu and Edit > Undo show it
   Kernel kernel;
 };
 
@@ -30,18 +31,18 @@ constexpr float kTwentyFifth = 0.04f;
 
 // The Gradient's centre is 0 so that its entries sum to 0 and flat areas become 0.
 const KernelEntry kKernels[] = {
-    {"soft-smooth", {3, {{kNinth, kNinth, kNinth}, {kNinth, kNinth, kNinth}, {kNinth, kNinth, kNinth}}}},
-    {"hard-smooth",
+    {"soft-smooth", "Soft Smooth", {3, {{kNinth, kNinth, kNinth}, {kNinth, kNinth, kNinth}, {kNinth, kNinth, kNinth}}}},
+    {"hard-smooth", "Hard Smooth",
      {5,
       {{kTwentyFifth, kTwentyFifth, kTwentyFifth, kTwentyFifth, kTwentyFifth},
        {kTwentyFifth, kTwentyFifth, kTwentyFifth, kTwentyFifth, kTwentyFifth},
        {kTwentyFifth, kTwentyFifth, kTwentyFifth, kTwentyFifth, kTwentyFifth},
        {kTwentyFifth, kTwentyFifth, kTwentyFifth, kTwentyFifth, kTwentyFifth},
        {kTwentyFifth, kTwentyFifth, kTwentyFifth, kTwentyFifth, kTwentyFifth}}}},
-    {"soft-sharpen", {3, {{-1, -1, -1}, {-1, 10, -1}, {-1, -1, -1}}}},
-    {"hard-sharpen",
+    {"soft-sharpen", "Soft Sharpen", {3, {{-1, -1, -1}, {-1, 10, -1}, {-1, -1, -1}}}},
+    {"hard-sharpen", "Hard Sharpen",
      {5, {{-1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1}, {-1, -1, 25, -1, -1}, {-1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1}}}},
-    {"gradient",
+    {"gradient", "Gradient",
      {5, {{0, 0, -1, 0, 0}, {0, -1, -1, -1, 0}, {-1, -1, 0, 1, 1}, {0, 1, 1, 1, 0}, {0, 0, 1, 0, 0}}}},
 };
 
@@ -154,6 +155,11 @@ bool GetConvolutionKernel(int16_t number, Kernel* kernel) {
   if (number < 1 || number > static_cast<int16_t>(std::size(kKernels))) return false;
   *kernel = kKernels[number - 1].kernel;
   return true;
+}
+
+const char* GetConvolutionKernelTitle(int16_t number) {
+  if (number < 1 || number > static_cast<int16_t>(std::size(kKernels))) return nullptr;
+  return kKernels[number - 1].title;
 }
 
 int16_t FindConvolutionKernel(const char* name) {

@@ -33,6 +33,8 @@ struct Kernel {
 
 // Kernel 1..5 (the Convolve submenu's items); false for any other number.
 bool GetConvolutionKernel(int16_t number, Kernel* kernel);
+// "Soft Smooth" ... "Gradient" for kernels 1..5, else nullptr.
+const char* GetConvolutionKernelTitle(int16_t number);
 // The kernel's number for a name ("soft-smooth" ... "gradient"), or 0.
 int16_t FindConvolutionKernel(const char* name);
 

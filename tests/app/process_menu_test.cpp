@@ -137,7 +137,8 @@ TEST_F(ProcessMenuTest, EveryCommandKindIsUndoneExactly) {
       {"Scale", kScale, 0, [] { ScriptDialog([](Window* d) { TypeItemText(d, 6, "2"); ClickItem(d, 1); }); }},
       {"Rotate", kRotate, 1, nullptr},
       {"Rotate", kRotate, 4, [] { ScriptPrompt("30"); }},
-      {"Convolve", kConvolve, 1, nullptr},
+      {"Soft Smooth", kConvolve, 1, nullptr},
+      {"Gradient", kConvolve, 5, nullptr},
       {"Invert", kInvert, 0, nullptr},
       {"Clip", kClip, 0, [] { ScriptDialog([](Window* d) { TypeItemText(d, 5, "20"); TypeItemText(d, 7, "0"); ClickItem(d, 1); }); }},
   };

@@ -102,7 +102,7 @@ int ConvolveImage(Window* window, int16_t number) {
   ProcessStep step;
   if (!BeginResizingStep(window, GetImageWidth(image), GetImageHeight(image), false, &step)) return 0;
   ConvolveSamples(step.before, GetImageFITS(step.image), &kernel);
-  EndStep(&step, "Convolve", STEP_KEEP_SELECTION);
+  EndStep(&step, GetConvolutionKernelTitle(number), STEP_KEEP_SELECTION);
   return 1;
 }
 
