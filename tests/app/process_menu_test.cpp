@@ -255,6 +255,15 @@ TEST_F(ProcessMenuTest, SizesBeyondWhatTheProgramHoldsAreRefused) {
   EXPECT_EQ(Take(window), before);
 }
 
+TEST_F(ProcessMenuTest, TrimToTheSelectionKeepsItsBlock) {
+  Window* window = OpenSamples({Ramp(4, 5)});
+  SetImageWindowSelection(window, NewImageObject(OBJECT_RECTANGLE, 1, 2, 3, 3));
+  ScriptDialog([](Window* d) { ClickItem(d, 3); ClickItem(d, 1); });
+  Choose(kProcess, kTrim);
+  EXPECT_EQ(Take(window).bits, Take(OpenSamples({{{12, 13, 14}, {17, 18, 19}}})).bits);
+  EXPECT_TRUE(GetImageWindowModified(window));
+}
+
 TEST_F(ProcessMenuTest, TrimToNothingAsksAndCancelKeepsTheImage) {
   Window* window = OpenSamples({Ramp(4, 4)});
   ScriptDialog([](Window* d) { TypeItemText(d, 6, "2"); TypeItemText(d, 8, "2"); ClickItem(d, 1); });

@@ -31,7 +31,7 @@ int FlipImage(Window* window, int16_t item) {
   ProcessStep step;
   if (!BeginResizingStep(window, Width(window), Height(window), false, &step)) return 0;
   FlipSamples(step.before, GetImageFITS(step.image), item == 6);
-  EndStep(&step, "Flip", STEP_CLEAR_SELECTION);
+  EndStep(&step, "Flip", STEP_CLEAR_SELECTION | STEP_CROP_WINDOW);
   return 1;
 }
 
