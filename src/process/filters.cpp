@@ -6,8 +6,11 @@
 // adds its terms in the kernel's order, and a product of a float sample and a
 // float weight is exact in double, so the vector code rounds exactly as the
 // written sum does.  The source rows a kernel covers are kept converted to
-// double in a ring, each row converted once.  Where the processor has AVX2 the
-// same code is compiled for it; a full frame is split between two threads.
+// double in a ring, each row converted once.  Where the processor has AVX2 and
+// fused multiply-add the same code is compiled for them; since each product is
+// exact in double, a fused multiply-add rounds as the separate multiply and add
+// do, so this file alone is built with fusing allowed.  A full frame is split
+// between two threads.
 #include "process/filters.h"
 
 #include <algorithm>
@@ -102,7 +105,7 @@ void ConvolveSpanPlain(const double* const* rows, const double* weight, int32_t 
 }
 
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) void ConvolveSpanAVX2(const double* const* rows, const double* weight, int32_t taps,
+__attribute__((target("avx2,fma"))) void ConvolveSpanAVX2(const double* const* rows, const double* weight, int32_t taps,
                                                       int32_t first, int32_t last, float* target) {
   ConvolveSpanBody(rows, weight, taps, first, last, target);
 }
@@ -112,7 +115,7 @@ using SpanProcedure = void (*)(const double* const*, const double*, int32_t, int
 
 SpanProcedure ChooseSpanProcedure() {
 #if defined(__x86_64__)
-  if (__builtin_cpu_supports("avx2")) return &ConvolveSpanAVX2;
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return &ConvolveSpanAVX2;
 #endif
   return &ConvolveSpanPlain;
 }
