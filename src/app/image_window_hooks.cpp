@@ -16,10 +16,11 @@ void ImageWindowActivated(Window* window) {
   RefreshDisplayPage(window);
 }
 
-// The Display page and the menus (Edit > Undo names the last step) follow the
-// data of the window in front.
+// Undo hears of every change; the Display page and the menus (Edit > Undo
+// names the last step) follow the data of the window in front.
 void ImageDataChanged(Image* image) {
   Window* window = GetImageWindow(image);
+  NoteImageChanged(window);
   if (window && window == CurrentImageWindow()) {
     RefreshDisplayPage(window);
     UpdateMenus();

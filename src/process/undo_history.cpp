@@ -105,6 +105,10 @@ void FreeUndoStep(UndoStep* step) {
   FreeMemory(step);
 }
 
+void ForgetUndoStepsOf(const void* owner) {
+  while (UndoStep* step = PopUndoStep(owner)) FreeUndoStep(step);
+}
+
 void ForgetUndoSteps(bool (*keep)(const void* owner)) {
   UndoStep** link = &TheHistory().newest;
   while (*link) {

@@ -43,6 +43,8 @@ UndoStep* PopUndoStep(const void* owner);
 const char* PeekUndoName(const void* owner);
 void FreeUndoStep(UndoStep* step);
 
+// Drops every step of `owner`.
+void ForgetUndoStepsOf(const void* owner);
 // Drops every step whose owner `keep` says no to (nullptr: every step).
 void ForgetUndoSteps(bool (*keep)(const void* owner));
 int CountUndoSteps();

@@ -207,6 +207,16 @@ TEST_F(ProcessMenuTest, UndoBelongsToItsWindowAndClosingDropsIt) {
   (void)second;
 }
 
+TEST_F(ProcessMenuTest, AChangeNoCommandMadeDropsTheWindowsUndo) {
+  Window* window = OpenSamples({Ramp(3, 3)});
+  ShiftImage(window, 1.0, 0.0, 0);
+  ASSERT_TRUE(IsUsable(kEdit, kUndo));
+  GetImageFITS(GetImageWindowImage(window))->data[0][0][0] = 99.0f;  // as an exposure arrives
+  ImageChanged(GetImageWindowImage(window));
+  EXPECT_FALSE(IsUsable(kEdit, kUndo));
+  EXPECT_EQ(CountUndoSteps(), 0);
+}
+
 // ---- Arithmetic ---------------------------------------------------------------------------
 
 TEST_F(ProcessMenuTest, ConstantWithoutANumberIsRefusedAndChangesNothing) {

@@ -7,7 +7,6 @@
 #include <cstdio>
 
 #include "display/window/image_window.h"
-#include "display/window/image_window_list.h"
 #include "process/filters.h"
 #include "process/window/process_commands.h"
 #include "process/window/process_step.h"
@@ -68,8 +67,7 @@ void ShowTarget(ClipSession* clip, double upperThreshold, double upperReplacemen
   ClipSamples(clip->step.before, GetImageFITS(clip->step.image), static_cast<float>(upperThreshold),
               static_cast<float>(upperReplacement), static_cast<float>(lowerThreshold),
               static_cast<float>(lowerReplacement));
-  ImageChanged(clip->step.image);
-  UpdateWindowNow(clip->step.window);
+  ShowStepProgress(&clip->step);
 }
 
 void Preview(ClipSession* clip) {

@@ -39,6 +39,18 @@ bool SameSize(const FITSImage* a, const FITSImage* b) {
   return a->naxis1 == b->naxis1 && a->naxis2 == b->naxis2 && a->naxis3 == b->naxis3;
 }
 
+// Set while a step sends ImageChanged itself.
+bool& StepIsReporting() {
+  static bool reporting = false;
+  return reporting;
+}
+
+void ReportChange(Image* image) {
+  StepIsReporting() = true;
+  ImageChanged(image);
+  StepIsReporting() = false;
+}
+
 bool IsOpenImageWindow(const void* owner) {
   return ImageWindowPosition(static_cast<Window*>(const_cast<void*>(owner))) != 0;
 }
@@ -70,7 +82,7 @@ void EndStep(ProcessStep* step, const char* name, unsigned finish) {
   PushUndoStep(step->window, name, step->before, step->selection, step->modified);
   step->before = nullptr;
   step->selection = nullptr;
-  ImageChanged(step->image);
+  ReportChange(step->image);
 }
 
 void CancelStep(ProcessStep* step) {
@@ -81,7 +93,7 @@ void CancelStep(ProcessStep* step) {
   FreeImageObject(step->selection);
   step->before = nullptr;
   step->selection = nullptr;
-  ImageChanged(step->image);
+  ReportChange(step->image);
   step->record->modified = step->modified;
 }
 
@@ -111,12 +123,21 @@ bool UndoLastStep(Window* window) {
   SetImageWindowSelection(window, step->selection);
   step->selection = nullptr;
   if (resized) CropImageWindow(window);
-  ImageChanged(image);
+  ReportChange(image);
   record->modified = step->modified;
   FreeUndoStep(step);
   return true;
 }
 
 void ForgetUndoOfClosedWindows() { ForgetUndoSteps(&IsOpenImageWindow); }
+
+void NoteImageChanged(Window* window) {
+  if (!StepIsReporting()) ForgetUndoStepsOf(window);
+}
+
+void ShowStepProgress(ProcessStep* step) {
+  ReportChange(step->image);
+  UpdateWindowNow(step->window);
+}
 
 }  // namespace quillet

@@ -53,5 +53,11 @@ const char* GetUndoStepName(Window* window);
 bool UndoLastStep(Window* window);
 // Drops the steps of windows that are no longer open.
 void ForgetUndoOfClosedWindows();
+// To be told of every ImageChanged: a change that no step made (an exposure
+// delivered into the window) drops the window's steps, so that Undo can never
+// put an older picture over it.
+void NoteImageChanged(Window* window);
+// ImageChanged and an immediate repaint while a step is open (a live preview).
+void ShowStepProgress(ProcessStep* step);
 
 }  // namespace quillet
