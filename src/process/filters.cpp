@@ -12,12 +12,12 @@
 // do, so this file alone is built with fusing allowed.  A full frame is split
 // between two threads.
 #include "process/filters.h"
+#include "process/row_bands.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
-#include <thread>
 #include <vector>
 
 namespace quillet {
@@ -149,9 +149,6 @@ void ConvolveRows(const FITSImage* source, FITSImage* target, const Taps* taps, 
   }
 }
 
-// Below this many samples a second thread costs more than it saves.
-constexpr int64_t kThreadedSamples = int64_t{1} << 20;
-
 }  // namespace
 
 bool GetConvolutionKernel(int16_t number, Kernel* kernel) {
@@ -173,14 +170,8 @@ int16_t FindConvolutionKernel(const char* name) {
 
 void ConvolveSamples(const FITSImage* source, FITSImage* target, const Kernel* kernel) {
   const Taps taps = TapsOf(kernel);
-  const int32_t size = kernel->size, rows = source->naxis2;
-  if (int64_t{source->naxis1} * rows * source->naxis3 < kThreadedSamples) {
-    ConvolveRows(source, target, &taps, size, 0, rows);
-    return;
-  }
-  std::thread lower(ConvolveRows, source, target, &taps, size, rows / 2, rows);
-  ConvolveRows(source, target, &taps, size, 0, rows / 2);
-  lower.join();
+  SplitRows(SampleCount(source->naxis1, source->naxis2, source->naxis3), source->naxis2,
+            [&](int32_t first, int32_t last) { ConvolveRows(source, target, &taps, kernel->size, first, last); });
 }
 
 void ClipSamples(const FITSImage* source, FITSImage* target, float upperThreshold, float upperReplacement,
