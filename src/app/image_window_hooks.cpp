@@ -6,6 +6,7 @@
 #include "camera/window/camera_control_window.h"
 #include "display/window/image_window.h"
 #include "display/window/image_window_list.h"
+#include "process/window/process_step.h"
 
 namespace quillet {
 namespace {
@@ -18,15 +19,22 @@ void ImageWindowActivated(Window* window) {
 // The Magnification submenu's mark follows a zoom with the mouse wheel.
 void ImageWindowZoomed(Window*) { UpdateMenus(); }
 
-// The Display page follows the data of the window in front.
+// Undo hears of every change; the Display page and the menus (Edit > Undo
+// names the last step) follow the data of the window in front.
 void ImageDataChanged(Image* image) {
   Window* window = GetImageWindow(image);
-  if (window && window == CurrentImageWindow()) RefreshDisplayPage(window);
+  NoteImageChanged(window);
+  if (window && window == CurrentImageWindow()) {
+    RefreshDisplayPage(window);
+    UpdateMenus();
+  }
 }
 
-// The image submenus list the open images; once none is left, the Camera Control
-// pages that describe the window in front show nothing.
+// The image submenus list the open images; a window that closed takes its Undo
+// steps with it; once none is left, the Camera Control pages that describe the
+// window in front show nothing.
 void ImageListChanged() {
+  ForgetUndoOfClosedWindows();
   RebuildImageMenus();
   if (FirstImageWindow()) return;
   RefreshDisplayPage(nullptr);

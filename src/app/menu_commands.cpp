@@ -3,14 +3,15 @@
 //
 // A command that needs an image window does nothing without one, and so does a
 // command on an image of the wrong type or an item number out of range.
-// Commands whose work belongs to parts of the program still to come (the
-// processing operations, objects, the header and histogram windows) have their
-// place here and do nothing yet.
+// Commands whose work belongs to parts of the program still to come (objects,
+// the header and histogram windows) have their place here and do nothing yet.
 #include "app/application.h"
 #include "app/document_commands.h"
 #include "camera/window/camera_control_window.h"
 #include "display/window/image_window.h"
 #include "display/window/image_window_list.h"
+#include "process/window/process_commands.h"
+#include "process/window/process_step.h"
 #include "toolkit/toolkit.h"
 
 namespace quillet {
@@ -20,7 +21,7 @@ namespace {
 constexpr int16_t kNew = 1, kOpen = 2, kClose = 3, kSave = 5, kSaveAs = 6, kPageSetup = 8, kPrint = 9,
                   kExit = 11;
 // Edit items.
-constexpr int16_t kSelectNone = 9;
+constexpr int16_t kUndo = 1, kSelectNone = 9;
 // Display items.
 constexpr int16_t kZoomIn = 2, kZoomOut = 3, kCrop = 4, kObjects = 11, kCentroids = 12, kNames = 13,
                   kHeader = 15;
@@ -51,6 +52,7 @@ void EditCommand(Window* window, int16_t item) {
     return;
   }
   if (!window) return;
+  if (item == kUndo && UndoLastStep(window)) UpdateMenus();
   if (item == kSelectNone) SetImageWindowSelection(window, nullptr);
   // Select All and Copy come with the mouse tools and the histogram window.
 }
@@ -144,8 +146,18 @@ void DispatchMenuCommand(int16_t menu, int16_t item) {
     case MENU_HELP:
       if (item == 1) RunAboutBox();
       break;
+    case MENU_ADD:
+    case MENU_SUBTRACT:
+    case MENU_MULTIPLY:
+    case MENU_DIVIDE:
+    case MENU_ROTATE:
+    case MENU_CONVOLVE:
+    case MENU_PROCESS:
+      ProcessCommand(menu, item);
+      UpdateMenus();
+      break;
     default:
-      // Process (130-135, 139, 140, 260) and Analyze (261) join with their operations.
+      // Align and Mosaic (139, 140) and Analyze (261) join with their operations.
       break;
   }
 }
