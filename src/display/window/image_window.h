@@ -18,6 +18,7 @@
 
 #include <cstdint>
 
+#include "analysis/readout_text.h"  // CoordinateMode
 #include "display/display_view.h"
 #include "image/image.h"
 #include "image/image_object.h"
@@ -26,14 +27,6 @@
 namespace quillet {
 
 struct Camera;  // the camera whose exposures arrive in a window (camera/camera.h)
-
-// Mouse-coordinate modes, numbered as the Mouse coordinates submenu.
-enum CoordinateMode : int16_t {
-  COORDINATES_NONE = 1,
-  COORDINATES_COLUMN_ROW = 2,
-  COORDINATES_X_Y = 3,
-  COORDINATES_RA_DEC = 4,
-};
 
 // Display flags of a window.
 constexpr uint16_t SHOW_OBJECTS = 1;
