@@ -16,9 +16,14 @@ namespace {
 constexpr double kFirstDamping = 1000.0;
 constexpr double kDampingDown = 0.1;
 constexpr double kDampingUp = 10.0;
-// Below this damping an accepted step is close to a Gauss–Newton step, so a
-// small change in χ² means the minimum is near, not that the step was tiny.
+// Convergence counts only once an accepted step has brought the damping below
+// this: from then on steps are close to Gauss–Newton steps, so a small change in
+// χ² means the minimum is near, not that a heavily damped step was tiny.
 constexpr double kConvergenceDamping = 1.0;
+// Steps rejected until the damping passes this no longer move the parameters
+// measurably: when χ² has already been brought down with little damping, the
+// point reached is the minimum as far as the data's rounding lets it be found.
+constexpr double kDampingCeiling = 1e10;
 
 // Everything one fit needs besides the data: the normal matrix and gradient at
 // the accepted parameters, the damped copy handed to the solver, the step it
@@ -134,6 +139,7 @@ int FitProfileModel(SamplePlane plane, const ImageObject* region, ProfileModel m
   TakeTrial(&w);
   double lambda = kFirstDamping;
   int converged = 0;
+  bool undamped = false;  // an accepted step was taken with little damping
   for (int evaluation = 1; evaluation < maxEvaluations; ++evaluation) {
     if (!SolveStep(&w, lambda)) return 0;
     for (int i = 0; i < n; ++i) w.trial[i] = parameters[i] + w.step[i];
@@ -141,6 +147,10 @@ int FitProfileModel(SamplePlane plane, const ImageObject* region, ProfileModel m
     if (std::isnan(chi2)) return 0;
     if (!(chi2 <= best)) {
       lambda *= kDampingUp;
+      if (undamped && lambda > kDampingCeiling) {
+        converged = 1;
+        break;
+      }
       continue;
     }
     const double previous = best;
@@ -148,8 +158,9 @@ int FitProfileModel(SamplePlane plane, const ImageObject* region, ProfileModel m
     TakeTrial(&w);
     best = chi2;
     lambda *= kDampingDown;
+    undamped = undamped || lambda < kConvergenceDamping;
     const double change = std::fabs(best - previous) / best;
-    if (lambda < kConvergenceDamping && !(change >= tolerance)) {
+    if (undamped && !(change >= tolerance)) {
       converged = 1;
       break;
     }

@@ -8,7 +8,8 @@
 //   row of them takes part.
 // - The fit only ever moves to parameters that lowered χ²; a rejected step
 //   raises the damping and tries again from the same point, and convergence is
-//   judged only after accepted steps taken with little damping.
+//   judged on accepted steps once the damping has come down (or when the damping
+//   has to grow without bound after that, the minimum having been reached).
 // - A χ² that is not a finite number, a singular system or a workspace that
 //   can't be allocated makes the fit fail; parameters are then those of the
 //   last accepted step.
