@@ -1,11 +1,14 @@
 // The application's side of the image windows; see image_window_hooks.h.
 #include "app/image_window_hooks.h"
 
+#include "analysis/selection_statistics.h"
 #include "app/application.h"
 #include "app/document_commands.h"
 #include "camera/window/camera_control_window.h"
+#include "display/window/analyze_commands.h"
 #include "display/window/image_window.h"
 #include "display/window/image_window_list.h"
+#include "display/window/mouse_tools.h"
 
 namespace quillet {
 namespace {
@@ -13,12 +16,26 @@ namespace {
 void ImageWindowActivated(Window* window) {
   UpdateMenus();
   RefreshDisplayPage(window);
+  ImageWindow* record = GetImageWindowRecord(window);
+  ShowAnalysisStatistics(record ? record->selection : nullptr);
 }
 
-// The Display page follows the data of the window in front.
+// The Display and Analysis pages follow the data of the window in front; the
+// selection's statistics are measured again whichever window it is.
 void ImageDataChanged(Image* image) {
   Window* window = GetImageWindow(image);
-  if (window && window == CurrentImageWindow()) RefreshDisplayPage(window);
+  ImageWindow* record = GetImageWindowRecord(window);
+  if (record && record->selection) ComputeSelectionStatistics(image, record->selection);
+  if (!window || window != CurrentImageWindow()) return;
+  RefreshDisplayPage(window);
+  ShowAnalysisStatistics(record ? record->selection : nullptr);
+}
+
+void MouseDown(Window* window, int16_t x, int16_t y) { HandleImageMouseDown(window, x, y, GetCurrentTool()); }
+
+void SelectionChanged(Window* window) {
+  ImageWindow* record = GetImageWindowRecord(window);
+  if (window == CurrentImageWindow()) ShowAnalysisStatistics(record ? record->selection : nullptr);
 }
 
 }  // namespace
@@ -28,6 +45,12 @@ void InstallImageWindowHooks() {
   hooks.close = &CloseImageWindow;
   hooks.activated = &ImageWindowActivated;
   hooks.listChanged = &RebuildImageMenus;
+  hooks.mouseDown = &MouseDown;
+  hooks.mouseMove = &HandleImageMouseMove;
+  hooks.drawObjects = &DrawImageObjects;
+  hooks.drawReadout = &DrawReadoutForMouse;
+  hooks.showPixel = &ShowAnalysisPixel;
+  hooks.selectionChanged = &SelectionChanged;
   SetImageWindowHooks(&hooks);
   SetImageChangedProcedure(&ImageDataChanged);
 }

@@ -4,13 +4,15 @@
 // A command that needs an image window does nothing without one, and so does a
 // command on an image of the wrong type or an item number out of range.
 // Commands whose work belongs to parts of the program still to come (the
-// processing operations, objects, the header and histogram windows) have their
-// place here and do nothing yet.
+// processing operations, the header and histogram windows) have their place
+// here and do nothing yet.
 #include "app/application.h"
 #include "app/document_commands.h"
 #include "camera/window/camera_control_window.h"
+#include "display/window/analyze_commands.h"
 #include "display/window/image_window.h"
 #include "display/window/image_window_list.h"
+#include "display/window/mouse_tools.h"
 #include "toolkit/toolkit.h"
 
 namespace quillet {
@@ -20,7 +22,9 @@ namespace {
 constexpr int16_t kNew = 1, kOpen = 2, kClose = 3, kSave = 5, kSaveAs = 6, kPageSetup = 8, kPrint = 9,
                   kExit = 11;
 // Edit items.
-constexpr int16_t kSelectNone = 9;
+constexpr int16_t kCopy = 4, kSelectAll = 8, kSelectNone = 9;
+// Analyze items.
+constexpr int16_t kDefineObjectProfile = 1, kFindObjects = 2, kDeleteObjects = 3;
 // Display items.
 constexpr int16_t kZoomIn = 2, kZoomOut = 3, kCrop = 4, kObjects = 11, kCentroids = 12, kNames = 13,
                   kHeader = 15;
@@ -51,8 +55,22 @@ void EditCommand(Window* window, int16_t item) {
     return;
   }
   if (!window) return;
-  if (item == kSelectNone) SetImageWindowSelection(window, nullptr);
-  // Select All and Copy come with the mouse tools and the histogram window.
+  switch (item) {
+    case kCopy: CopyImageWindowPicture(window); break;
+    case kSelectAll: SelectAllPixels(window); break;
+    case kSelectNone: SelectNoPixels(window); break;
+    default: break;
+  }
+}
+
+void AnalyzeCommand(Window* window, int16_t item) {
+  if (!window) return;
+  switch (item) {
+    case kDefineObjectProfile: DefineObjectProfile(window); break;
+    case kFindObjects: FindObjectsCommand(window); break;
+    case kDeleteObjects: DeleteObjectsCommand(window); break;
+    default: break;
+  }
 }
 
 void DisplayCommand(Window* window, ImageWindow* record, int16_t item) {
@@ -138,12 +156,13 @@ void DispatchMenuCommand(int16_t menu, int16_t item) {
     case MENU_FILE: FileCommand(item); break;
     case MENU_EDIT: EditCommand(window, item); break;
     case MENU_DISPLAY: DisplayCommand(window, record, item); break;
+    case MENU_ANALYZE: AnalyzeCommand(window, item); break;
     case MENU_WINDOW: WindowCommand(item); break;
     case MENU_HELP:
       if (item == 1) RunAboutBox();
       break;
     default:
-      // Process (130-135, 139, 140, 260) and Analyze (261) join with their operations.
+      // Process (130-135, 139, 140, 260) joins with its operations.
       break;
   }
 }

@@ -1,5 +1,6 @@
-// The clipboard side of metafile pictures: the placeable metafile for
-// programs that read metafiles and a PNG of the same drawing for the others.
+// The clipboard: metafile pictures (the placeable metafile for programs that
+// read metafiles and a PNG of the same drawing for the others) and pictures
+// given as device-independent bitmaps.
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
@@ -36,6 +37,17 @@ int CopyMetafileToClipboard(const MetafilePicture* picture) {
   data->setData(QStringLiteral("image/x-wmf"), wmf);
   data->setData(QStringLiteral("image/png"), png);
   data->setImageData(*rendering);
+  clipboard->setMimeData(data);
+  return 1;
+}
+
+int CopyDIBToClipboard(const DibPixels* dib) {
+  QClipboard* clipboard = QApplication::clipboard();
+  if (clipboard == nullptr || dib == nullptr || dib->pixels == nullptr || dib->width <= 0 || dib->height <= 0)
+    return 0;
+  // Qt offers image data as image/png and every other image type it can write.
+  auto* data = new QMimeData;
+  data->setImageData(DibRegionImage(dib, QRect(0, 0, dib->width, dib->height)));
   clipboard->setMimeData(data);
   return 1;
 }

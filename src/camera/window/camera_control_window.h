@@ -18,6 +18,7 @@
 namespace quillet {
 
 struct Camera;
+struct ImageObject;
 
 // What the window side asks of the application.  Entries left nullptr do nothing
 // (a write then fails).
@@ -66,5 +67,11 @@ void RefreshTemperatureStatus(uint32_t intervalMs);
 void RefreshDisplayPage(Window* window);
 // The Display page's process-wide Live redraw flag (on at start).
 bool GetLiveRedraw();
+
+// The Analysis page, when shown: the pixel under window point (x, y) of an image
+// window (nullptr or a point outside the image empties the fields), and the
+// statistics stored in a selection (nullptr empties them).
+void ShowAnalysisPixel(Window* window, int16_t x, int16_t y);
+void ShowAnalysisStatistics(const ImageObject* selection);
 
 }  // namespace quillet
