@@ -45,9 +45,16 @@ int CopyDIBToClipboard(const DibPixels* dib) {
   QClipboard* clipboard = QApplication::clipboard();
   if (clipboard == nullptr || dib == nullptr || dib->pixels == nullptr || dib->width <= 0 || dib->height <= 0)
     return 0;
-  // Qt offers image data as image/png and every other image type it can write.
+  const QImage picture = DibRegionImage(dib, QRect(0, 0, dib->width, dib->height));
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!picture.save(&buffer, "PNG")) return 0;
+  // PNG explicitly, whatever the platform; the image data lets the platform's
+  // clipboard offer its other image types (BMP, JPEG, TIFF …) as well.
   auto* data = new QMimeData;
-  data->setImageData(DibRegionImage(dib, QRect(0, 0, dib->width, dib->height)));
+  data->setData(QStringLiteral("image/png"), png);
+  data->setImageData(picture);
   clipboard->setMimeData(data);
   return 1;
 }

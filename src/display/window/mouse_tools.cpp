@@ -111,7 +111,10 @@ void RunSelectTool(Window* window, ImageWindow* record, int16_t x, int16_t y) {
   Rect band = {anchorColumn, anchorRow, anchorColumn, anchorRow};
   DrawPixelRectOutline(window, &band);
   int32_t lastColumn = anchorColumn, lastRow = anchorRow;
-  while (IsMouseButtonDown(kAnyButton)) {
+  // One look after the release too: a quick drag can end before the loop has
+  // seen where the mouse went.
+  for (bool held = true; held;) {
+    held = IsMouseButtonDown(kAnyButton);
     int16_t mx, my;
     GetMousePosition(window, &mx, &my);
     int32_t column, row;
@@ -149,10 +152,11 @@ void RunShiftTool(Window* window, ImageWindow* record, int16_t x, int16_t y) {
   bool drawn = true;
   int16_t cx = x, cy = y;
   DrawCrosshair(window, area, cx, cy);
-  while (IsMouseButtonDown(kAnyButton)) {
+  for (bool held = true; held;) {
+    held = IsMouseButtonDown(kAnyButton);
     int16_t mx, my;
     GetMousePosition(window, &mx, &my);
-    if (mx == cx && my == cy && drawn) continue;
+    if (mx == cx && my == cy) continue;
     if (drawn) DrawCrosshair(window, area, cx, cy);
     drawn = PointInRect(mx, my, &area);
     cx = mx;
