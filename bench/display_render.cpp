@@ -6,11 +6,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "display/display_render.h"
 #include "display/display_view.h"
 #include "display/image_statistics.h"
@@ -97,23 +97,6 @@ BENCHMARK(BM_UpdateDisplayScaling)->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(BM_RenderIndex)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CopyRGB)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderRGB)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Keeps the console output and remembers each benchmark's time per iteration.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double Time(const std::string& name) const {
-    auto found = times_.find(name);
-    return found == times_.end() ? 0.0 : found->second;
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
 
 }  // namespace
 }  // namespace quillet

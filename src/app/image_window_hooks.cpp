@@ -9,6 +9,8 @@
 #include "display/window/image_window.h"
 #include "display/window/image_window_list.h"
 #include "display/window/mouse_tools.h"
+#include "process/window/geometry_commands.h"
+#include "process/window/process_step.h"
 
 namespace quillet {
 namespace {
@@ -20,8 +22,9 @@ void ImageWindowActivated(Window* window) {
   ShowAnalysisStatistics(record ? record->selection : nullptr);
 }
 
-// The Display and Analysis pages follow the data of the window in front; the
-// selection's statistics are measured again whichever window it is.
+// The Display and Analysis pages and the menus (Edit > Undo names the last step)
+// follow the data of the window in front; the selection's statistics are
+// measured again whichever window it is.
 void ImageDataChanged(Image* image) {
   Window* window = GetImageWindow(image);
   ImageWindow* record = GetImageWindowRecord(window);
@@ -29,7 +32,17 @@ void ImageDataChanged(Image* image) {
   if (!window || window != CurrentImageWindow()) return;
   RefreshDisplayPage(window);
   ShowAnalysisStatistics(record ? record->selection : nullptr);
+  UpdateMenus();
 }
+
+// A window that closed takes its Undo steps with it.
+void ImageListChanged() {
+  ForgetUndoOfClosedWindows();
+  RebuildImageMenus();
+}
+
+// The Shift tool moves the samples with wrapping off.
+void ShiftWithoutWrapping(Window* window, double right, double down) { ShiftImage(window, right, down, 0); }
 
 void MouseDown(Window* window, int16_t x, int16_t y) { HandleImageMouseDown(window, x, y, GetCurrentTool()); }
 
@@ -44,13 +57,14 @@ void InstallImageWindowHooks() {
   ImageWindowHooks hooks{};
   hooks.close = &CloseImageWindow;
   hooks.activated = &ImageWindowActivated;
-  hooks.listChanged = &RebuildImageMenus;
+  hooks.listChanged = &ImageListChanged;
   hooks.mouseDown = &MouseDown;
   hooks.mouseMove = &HandleImageMouseMove;
   hooks.drawObjects = &DrawImageObjects;
   hooks.drawReadout = &DrawReadoutForMouse;
   hooks.showPixel = &ShowAnalysisPixel;
   hooks.selectionChanged = &SelectionChanged;
+  hooks.shiftImage = &ShiftWithoutWrapping;
   SetImageWindowHooks(&hooks);
   SetImageChangedProcedure(&ImageDataChanged);
 }

@@ -4,8 +4,7 @@
 // A command that needs an image window does nothing without one, and so does a
 // command on an image of the wrong type or an item number out of range.
 // Commands whose work belongs to parts of the program still to come (the
-// processing operations, the header and histogram windows) have their place
-// here and do nothing yet.
+// header and histogram windows) have their place here and do nothing yet.
 #include "app/application.h"
 #include "app/document_commands.h"
 #include "camera/window/camera_control_window.h"
@@ -13,6 +12,8 @@
 #include "display/window/image_window.h"
 #include "display/window/image_window_list.h"
 #include "display/window/mouse_tools.h"
+#include "process/window/process_commands.h"
+#include "process/window/process_step.h"
 #include "toolkit/toolkit.h"
 
 namespace quillet {
@@ -22,7 +23,7 @@ namespace {
 constexpr int16_t kNew = 1, kOpen = 2, kClose = 3, kSave = 5, kSaveAs = 6, kPageSetup = 8, kPrint = 9,
                   kExit = 11;
 // Edit items.
-constexpr int16_t kCopy = 4, kSelectAll = 8, kSelectNone = 9;
+constexpr int16_t kUndo = 1, kCopy = 4, kSelectAll = 8, kSelectNone = 9;
 // Analyze items.
 constexpr int16_t kDefineObjectProfile = 1, kFindObjects = 2, kDeleteObjects = 3;
 // Display items.
@@ -56,6 +57,9 @@ void EditCommand(Window* window, int16_t item) {
   }
   if (!window) return;
   switch (item) {
+    case kUndo:
+      if (UndoLastStep(window)) UpdateMenus();
+      break;
     case kCopy: CopyImageWindowPicture(window); break;
     case kSelectAll: SelectAllPixels(window); break;
     case kSelectNone: SelectNoPixels(window); break;
@@ -161,8 +165,18 @@ void DispatchMenuCommand(int16_t menu, int16_t item) {
     case MENU_HELP:
       if (item == 1) RunAboutBox();
       break;
+    case MENU_ADD:
+    case MENU_SUBTRACT:
+    case MENU_MULTIPLY:
+    case MENU_DIVIDE:
+    case MENU_ROTATE:
+    case MENU_CONVOLVE:
+    case MENU_PROCESS:
+      ProcessCommand(menu, item);
+      UpdateMenus();
+      break;
     default:
-      // Process (130-135, 139, 140, 260) joins with its operations.
+      // Align and Mosaic (139, 140) join with their operations.
       break;
   }
 }

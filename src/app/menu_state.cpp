@@ -5,12 +5,15 @@
 // Menus are addressed by their place in the bar and items by position, as the
 // resource lists them; the tables below name those positions once.
 #include <cstddef>
+#include <cstdio>
+#include <cstring>
 #include <initializer_list>
 
 #include "app/application.h"
 #include "camera/window/camera_control_window.h"
 #include "display/window/image_window.h"
 #include "display/window/image_window_list.h"
+#include "process/window/process_step.h"
 #include "toolkit/toolkit.h"
 
 namespace quillet {
@@ -30,7 +33,7 @@ constexpr int16_t kEditUndo = 1, kEditCut = 3, kEditCopy = 4, kEditPaste = 5, kE
 constexpr int16_t kDisplayMagnification = 1, kDisplayColorTable = 6, kDisplayColorFrame = 7,
                   kDisplayCoordinates = 9, kDisplayObjects = 11, kDisplayCentroids = 12, kDisplayNames = 13;
 // Process items.
-constexpr int16_t kProcessRGBSeparate = 20, kProcessRGBBalance = 21, kProcessAlign = 16, kProcessMosaic = 17;
+constexpr int16_t kProcessInvert = 13, kProcessRGBSeparate = 20, kProcessRGBBalance = 21, kProcessAlign = 16, kProcessMosaic = 17;
 // Window items.
 constexpr int16_t kWindowTile = 1, kWindowCascade = 2, kWindowArrange = 3, kWindowCameraControl = 5;
 
@@ -57,6 +60,20 @@ void SetEditItems(int undoCutPasteClear, int copy, int selectAllNone) {
   EnableMenuItemAt(edit, kEditCopy, copy);
   EnableMenuItemAt(edit, kEditSelectAll, selectAllNone);
   EnableMenuItemAt(edit, kEditSelectNone, selectAllNone);
+}
+
+// Edit > Undo names the step it undoes ("Undo Rotate") and is usable only when
+// the image window in front has one.
+void ShowUndoItem(Window* imageWindow) {
+  Menu* edit = GetMenuBarMenu(kEditMenu);
+  const char* step = GetUndoStepName(imageWindow);
+  char text[64], shown[256];
+  std::snprintf(text, sizeof text, step ? "&Undo %s\tCtrl+Z" : "&Undo\tCtrl+Z", step);
+  if (std::strcmp(GetMenuItemText(edit, kEditUndo, shown), text) != 0) {
+    DeleteMenuItemAt(edit, kEditUndo);
+    InsertMenuItemAt(edit, MENU_EDIT, kEditUndo, text);
+  }
+  EnableMenuItemAt(edit, kEditUndo, step != nullptr);
 }
 
 void CheckTools() {
@@ -96,6 +113,7 @@ void ShowImageWindowStates(const ImageWindow* record) {
   CheckMenuItemAt(display, kDisplayCentroids, (record->displayFlags & SHOW_CENTROIDS) != 0);
   CheckMenuItemAt(display, kDisplayNames, (record->displayFlags & SHOW_NAMES) != 0);
   EnableMenuBarMenu(kProcessMenu, 1);
+  EnableMenuItemAt(process, kProcessInvert, 1);
   EnableMenuBarMenu(kAnalyzeMenu, 1);
 }
 
@@ -152,6 +170,7 @@ void UpdateMenus() {
       DisableImageMenus();
       break;
   }
+  ShowUndoItem(kind == WK_IMAGE ? current : nullptr);
   Menu* windows = GetMenuBarMenu(kWindowMenu);
   EnableMenuBarMenu(kWindowMenu, 1);
   for (int16_t item : {kWindowTile, kWindowCascade, kWindowArrange}) EnableMenuItemAt(windows, item, current != nullptr);

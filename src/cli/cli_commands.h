@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "image/image.h"
+
 namespace quillet {
 
 enum CliStatus : int {
@@ -66,6 +68,20 @@ int ParseDisplayOptions(int argc, char** argv, int* index, DisplayOptions* optio
 // options, scales (automatic unless a range was given) and renders.  0 when the
 // bitmap can't be made.
 int ApplyDisplayOptions(const DisplayOptions& options, DisplayView* view);
+
+// The format a --format name selects ("fits" ... "bmp"), or FMT_NONE.
+FileFormat FindFormatName(const char* name);
+// Writes the image to `output` as File > Save As does in `format` (the raster
+// formats from the picture a new window would show with `options`); `input` names
+// the image in a memory message.  A status of CliStatus.
+int WriteDocumentOutput(Image* image, FileFormat format, const DisplayOptions& options, const char* input,
+                        const char* output);
+
+// Processing (cli_process.cpp): operations applied left to right as the
+// program's Process commands, RGB combination and separation.
+int RunProcessCommand(int argc, char** argv);
+int RunCombineCommand(int argc, char** argv);
+int RunSeparateCommand(int argc, char** argv);
 
 // The displayed picture as a PNG file (cli_render.cpp).
 int RunRenderCommand(int argc, char** argv);

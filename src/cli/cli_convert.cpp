@@ -27,12 +27,6 @@ constexpr FormatName kFormatNames[] = {
     {"tiff", FMT_TIFF}, {"tiff16", FMT_TIFF16}, {"bmp", FMT_BMP},
 };
 
-FileFormat FindFormatName(const char* name) {
-  for (const FormatName& entry : kFormatNames)
-    if (std::strcmp(entry.name, name) == 0) return entry.format;
-  return FMT_NONE;
-}
-
 bool ParseWhole(const char* text, long low, long high, int16_t* value) {
   char* end = nullptr;
   long number = std::strtol(text, &end, 10);
@@ -64,6 +58,28 @@ bool WriteConverted(std::FILE* stream, const char* path, void* context) {
 }
 
 }  // namespace
+
+FileFormat FindFormatName(const char* name) {
+  for (const FormatName& entry : kFormatNames)
+    if (std::strcmp(entry.name, name) == 0) return entry.format;
+  return FMT_NONE;
+}
+
+int WriteDocumentOutput(Image* image, FileFormat format, const DisplayOptions& options, const char* input,
+                        const char* output) {
+  DisplayView view{};
+  view.image = image;
+  InitDisplaySettings(&view.settings);
+  if (NeedsDisplayedPicture(format) && !ApplyDisplayOptions(options, &view)) {
+    FreeDisplayBitmap(view.bitmap);
+    PrintFileMessage(STR_NO_MEMORY, input);
+    return CLI_WRITE_FAILED;
+  }
+  ConvertOutput what{&view, format};
+  const int status = WriteOutputFile(output, &WriteConverted, &what);
+  FreeDisplayBitmap(view.bitmap);
+  return status;
+}
 
 int ParseDisplayOptions(int argc, char** argv, int* index, DisplayOptions* options) {
   const char* option = argv[*index];
@@ -124,18 +140,7 @@ int RunConvertCommand(int argc, char** argv) {
     PrintFileMessage(STR_CANT_READ_FILE, input);
     return CLI_READ_FAILED;
   }
-  DisplayView view{};
-  view.image = image;
-  InitDisplaySettings(&view.settings);
-  if (NeedsDisplayedPicture(format) && !ApplyDisplayOptions(options, &view)) {
-    FreeDisplayBitmap(view.bitmap);
-    DestroyImage(image);
-    PrintFileMessage(STR_NO_MEMORY, input);
-    return CLI_WRITE_FAILED;
-  }
-  ConvertOutput what{&view, format};
-  const int status = WriteOutputFile(output, &WriteConverted, &what);
-  FreeDisplayBitmap(view.bitmap);
+  const int status = WriteDocumentOutput(image, format, options, input, output);
   DestroyImage(image);
   return status;
 }

@@ -18,7 +18,15 @@ constexpr CliCommandEntry kCommands[] = {
     {"copy", RunCopyCommand, "IN OUT"},
     {"convert", RunConvertCommand, "IN OUT --format fits|gif|jpeg|tiff|tiff16|bmp [--table N] [--frame F] [--min X --max Y]"},
     {"render", RunRenderCommand, "IN OUT.png [--table N] [--frame F] [--min X --max Y]"},
-    // Commands of other groups go here, one row each (render, convert).
+    {"process", RunProcessCommand,
+     "IN OUT [--format fits|gif|jpeg|tiff|tiff16|bmp] OP...\n"
+     "  OP: --add|--subtract|--multiply|--divide C, --add-image|--subtract-image|--multiply-image|--divide-image F,\n"
+     "      --flip h|v, --trim L,R,T,B, --shift RIGHT,DOWN[,wrap], --scale FH,FV, --rotate DEGREES,\n"
+     "      --convolve soft-smooth|hard-smooth|soft-sharpen|hard-sharpen|gradient, --clip UT,UR,LT,LR,\n"
+     "      --invert, --balance R,G,B"},
+    {"combine", RunCombineCommand, "R G B OUT"},
+    {"separate", RunSeparateCommand, "IN OUT_R OUT_G OUT_B"},
+    // Commands of other groups go here, one row each.
 };
 
 void PrintUsage(std::FILE* stream) {

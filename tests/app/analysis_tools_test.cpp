@@ -215,6 +215,22 @@ TEST_F(AnalysisToolsTest, MarkPlacesAnObjectOnTheBrightestPixelWithinThree) {
   EXPECT_FALSE(GetImageWindowModified(window)) << "marking changes no samples";
 }
 
+TEST_F(AnalysisToolsTest, ShiftMovesTheSamplesByTheDraggedDistanceUnlessReleasedOutside) {
+  Window* window = OpenFixture();
+  Image* image = GetImageWindowImage(window);
+  SetCurrentTool(TOOL_SHIFT);
+  Choose(kEdit, 8);  // the shift clears the selection
+  ImageWindowLayout layout;
+  GetImageWindowLayout(window, &layout);
+  Drag(window, PixelPoint(window, 10, 10), {PixelPoint(window, 11, 10), QPoint(layout.verticalBar.left + 2, 40)});
+  EXPECT_EQ(GetImageSample(image, 0, 5, 5), 205.0f) << "released outside the image: unchanged";
+  Drag(window, PixelPoint(window, 10, 10), {PixelPoint(window, 12, 11), PixelPoint(window, 13, 12)});
+  EXPECT_EQ(GetImageWindowRecord(window)->selection, nullptr);
+  // Three right and two down: what was at (2, 3) is now at (5, 5).
+  EXPECT_EQ(GetImageSample(image, 0, 5, 5), 3 * 40.0f + 2);
+  EXPECT_EQ(GetImageSample(image, 0, 1, 1), 0.0f) << "no wrapping: the uncovered corner is empty";
+}
+
 TEST_F(AnalysisToolsTest, BoxMenusSendTheSameCommandsAsTheMenus) {
   Window* window = OpenFixture();
   struct Case {

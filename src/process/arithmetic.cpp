@@ -1,0 +1,74 @@
+// Sample arithmetic; see arithmetic.h.  Each operation is its own tight loop over
+// a row so that the compiler vectorises it.
+#include "process/arithmetic.h"
+
+#include <algorithm>
+
+namespace quillet {
+namespace {
+
+template <typename Combine>
+void ForEachRowPair(FITSImage* image, const FITSImage* second, Combine combine) {
+  const int32_t planes = std::min(image->naxis3, second->naxis3);
+  const int32_t rows = std::min(image->naxis2, second->naxis2);
+  const int32_t columns = std::min(image->naxis1, second->naxis1);
+  for (int32_t p = 0; p < planes; ++p)
+    for (int32_t r = 0; r < rows; ++r) combine(image->data[p][r], second->data[p][r], columns);
+}
+
+template <typename Combine>
+void ForEachRow(FITSImage* image, Combine combine) {
+  for (int32_t p = 0; p < image->naxis3; ++p)
+    for (int32_t r = 0; r < image->naxis2; ++r) combine(image->data[p][r], image->naxis1);
+}
+
+}  // namespace
+
+void ArithmeticWithConstant(FITSImage* image, ArithmeticOperation operation, float constant) {
+  const float c = constant;
+  switch (operation) {
+    case ARITHMETIC_ADD:
+      ForEachRow(image, [c](float* a, int32_t n) { for (int32_t k = 0; k < n; ++k) a[k] += c; });
+      break;
+    case ARITHMETIC_SUBTRACT:
+      ForEachRow(image, [c](float* a, int32_t n) { for (int32_t k = 0; k < n; ++k) a[k] -= c; });
+      break;
+    case ARITHMETIC_MULTIPLY:
+      ForEachRow(image, [c](float* a, int32_t n) { for (int32_t k = 0; k < n; ++k) a[k] *= c; });
+      break;
+    case ARITHMETIC_DIVIDE:
+      if (c == 0.0f)
+        ForEachRow(image, [](float* a, int32_t n) { std::fill(a, a + n, 0.0f); });
+      else
+        ForEachRow(image, [c](float* a, int32_t n) { for (int32_t k = 0; k < n; ++k) a[k] /= c; });
+      break;
+  }
+}
+
+void ArithmeticWithImage(FITSImage* image, ArithmeticOperation operation, const FITSImage* second) {
+  switch (operation) {
+    case ARITHMETIC_ADD:
+      ForEachRowPair(image, second, [](float* a, const float* b, int32_t n) { for (int32_t k = 0; k < n; ++k) a[k] += b[k]; });
+      break;
+    case ARITHMETIC_SUBTRACT:
+      ForEachRowPair(image, second, [](float* a, const float* b, int32_t n) { for (int32_t k = 0; k < n; ++k) a[k] -= b[k]; });
+      break;
+    case ARITHMETIC_MULTIPLY:
+      ForEachRowPair(image, second, [](float* a, const float* b, int32_t n) { for (int32_t k = 0; k < n; ++k) a[k] *= b[k]; });
+      break;
+    case ARITHMETIC_DIVIDE:
+      ForEachRowPair(image, second, [](float* a, const float* b, int32_t n) {
+        for (int32_t k = 0; k < n; ++k) a[k] = b[k] != 0.0f ? a[k] / b[k] : 0.0f;
+      });
+      break;
+  }
+}
+
+void InvertSamples(FITSImage* image, double minimum, double maximum) {
+  const double sum = minimum + maximum;
+  ForEachRow(image, [sum](float* a, int32_t n) {
+    for (int32_t k = 0; k < n; ++k) a[k] = static_cast<float>(sum - a[k]);
+  });
+}
+
+}  // namespace quillet

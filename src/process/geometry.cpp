@@ -1,0 +1,228 @@
+// Geometry kernels; see geometry.h.  Shift and Scale move whole rows and columns,
+// so the source column (and row) of every target position is worked out once
+// into a map and the rows are then filled by gathering through it.
+#include "process/geometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace quillet {
+namespace {
+
+// The program's degree factor: a little larger than pi/180, so that cosines and
+// sines of arbitrary angles are those the program has always used.
+constexpr double kRadiansPerDegree = 0.017453292520882225;
+
+// Source index of a real position along an axis of `length`, or -1 outside (the
+// lookup's truncation and bounds, for one axis).
+int32_t IndexAt(double position, int32_t length) {
+  if (!(position >= 0.0 && position < length)) return -1;
+  return static_cast<int32_t>(position);
+}
+
+// A shift position brought back once into the axis when wrapping.
+double WrapOnce(double position, int32_t length) {
+  if (position < 0) position += length;
+  if (position >= length) position -= length;
+  return position;
+}
+
+// target row = source row gathered through the column map (-1 reads 0.0); a
+// missing source row fills zeros.
+void GatherRow(const float* source, const int32_t* columnOf, float* target, int32_t columns) {
+  if (!source) {
+    std::fill(target, target + columns, 0.0f);
+    return;
+  }
+  for (int32_t k = 0; k < columns; ++k) target[k] = columnOf[k] < 0 ? 0.0f : source[columnOf[k]];
+}
+
+void GatherPlane(SamplePlane source, SamplePlane target, const std::vector<int32_t>& rowOf,
+                 const std::vector<int32_t>& columnOf) {
+  const int32_t columns = static_cast<int32_t>(columnOf.size());
+  for (std::size_t j = 0; j < rowOf.size(); ++j)
+    GatherRow(rowOf[j] < 0 ? nullptr : source[rowOf[j]], columnOf.data(), target[j], columns);
+}
+
+}  // namespace
+
+void FlipSamples(const FITSImage* source, FITSImage* target, bool horizontal) {
+  const int32_t columns = source->naxis1, rows = source->naxis2;
+  for (int32_t p = 0; p < source->naxis3; ++p) {
+    for (int32_t j = 0; j < rows; ++j) {
+      if (horizontal) {
+        const float* from = source->data[p][j];
+        float* to = target->data[p][j];
+        for (int32_t k = 0; k < columns; ++k) to[k] = from[columns - 1 - k];
+      } else {
+        std::memcpy(target->data[p][j], source->data[p][rows - 1 - j], sizeof(float) * columns);
+      }
+    }
+  }
+}
+
+void TrimSamples(const FITSImage* source, FITSImage* target, int32_t left, int32_t top) {
+  const int32_t columns = source->naxis1, rows = source->naxis2;
+  const int32_t newColumns = target->naxis1, newRows = target->naxis2;
+  // The target columns n whose source column left + n lies inside: first..last-1.
+  const int32_t first = std::clamp(-left, 0, newColumns);
+  const int32_t last = std::clamp(columns - left, first, newColumns);
+  for (int32_t p = 0; p < source->naxis3; ++p) {
+    for (int32_t j = 0; j < newRows; ++j) {
+      float* to = target->data[p][j];
+      const int32_t i = top + j;
+      if (i < 0 || i >= rows) {
+        std::fill(to, to + newColumns, 0.0f);
+        continue;
+      }
+      std::fill(to, to + first, 0.0f);
+      std::memcpy(to + first, source->data[p][i] + left + first, sizeof(float) * (last - first));
+      std::fill(to + last, to + newColumns, 0.0f);
+    }
+  }
+}
+
+void ShiftSamples(const FITSImage* source, FITSImage* target, int32_t plane, double right, double down, bool wrap) {
+  const int32_t columns = source->naxis1, rows = source->naxis2;
+  std::vector<int32_t> columnOf(columns), rowOf(rows);
+  for (int32_t k = 0; k < columns; ++k) {
+    double x = k - right;
+    if (wrap) x = WrapOnce(x, columns);
+    columnOf[k] = IndexAt(x, columns);
+  }
+  for (int32_t i = 0; i < rows; ++i) {
+    double y = i - down;
+    if (wrap) y = WrapOnce(y, rows);
+    rowOf[i] = IndexAt(y, rows);
+  }
+  for (int32_t p = 0; p < source->naxis3; ++p)
+    if (plane < 0 || plane == p) GatherPlane(source->data[p], target->data[p], rowOf, columnOf);
+}
+
+void ScaleSamples(const FITSImage* source, FITSImage* target, double horizontal, double vertical) {
+  std::vector<int32_t> columnOf(target->naxis1), rowOf(target->naxis2);
+  for (int32_t k = 0; k < target->naxis1; ++k) columnOf[k] = IndexAt(k / horizontal, source->naxis1);
+  for (int32_t j = 0; j < target->naxis2; ++j) rowOf[j] = IndexAt(j / vertical, source->naxis2);
+  for (int32_t p = 0; p < source->naxis3; ++p) GatherPlane(source->data[p], target->data[p], rowOf, columnOf);
+}
+
+int64_t ScaledLength(int32_t length, double factor) {
+  const double scaled = length * factor;
+  if (!(scaled > -1e15 && scaled < 1e15)) return scaled > 0 ? INT64_MAX : INT64_MIN;
+  return static_cast<int64_t>(scaled);
+}
+
+RotationFrame ComputeRotationFrame(int32_t columns, int32_t rows, double degrees) {
+  RotationFrame frame{};
+  const double theta = degrees * kRadiansPerDegree;
+  frame.cosine = std::cos(theta);
+  frame.sine = std::sin(theta);
+  // The picture lies in a plane with y pointing up: corners (0,0), (W,0), (W,-H), (0,-H).
+  const double cornerX[4] = {0.0, double(columns), double(columns), 0.0};
+  const double cornerY[4] = {0.0, 0.0, -double(rows), -double(rows)};
+  double minX = 0.0, maxX = 0.0, minY = 0.0, maxY = 0.0;
+  for (int corner = 0; corner < 4; ++corner) {
+    const double x = cornerX[corner] * frame.cosine - cornerY[corner] * frame.sine;
+    const double y = cornerX[corner] * frame.sine + cornerY[corner] * frame.cosine;
+    minX = std::min(minX, x);
+    maxX = std::max(maxX, x);
+    minY = std::min(minY, y);
+    maxY = std::max(maxY, y);
+  }
+  frame.minX = minX;
+  frame.maxY = maxY;
+  const double width = maxX - minX, height = maxY - minY;
+  frame.columns = std::isfinite(width) ? static_cast<int64_t>(width) : INT64_MAX;
+  frame.rows = std::isfinite(height) ? static_cast<int64_t>(height) : INT64_MAX;
+  return frame;
+}
+
+void RotateSamples(const FITSImage* source, FITSImage* target, const RotationFrame* frame) {
+  const int32_t columns = source->naxis1, rows = source->naxis2;
+  const int32_t newColumns = target->naxis1;
+  const double c = frame->cosine, s = frame->sine;
+  // Per target row: the source row and column of every target column, turned
+  // back by the angle (u = x cos + y sin, and the row -v = x sin - y cos),
+  // computed once for all planes; -1 marks a position outside.
+  std::vector<int32_t> rowOf(newColumns), columnOf(newColumns);
+  for (int32_t j = 0; j < target->naxis2; ++j) {
+    const double y = frame->maxY - j;
+    for (int32_t i = 0; i < newColumns; ++i) {
+      const double x = frame->minX + i;
+      const int32_t column = IndexAt(x * c + y * s, columns);
+      const int32_t row = IndexAt(x * s - y * c, rows);
+      const bool inside = column >= 0 && row >= 0;
+      rowOf[i] = inside ? row : -1;
+      columnOf[i] = inside ? column : 0;
+    }
+    for (int32_t p = 0; p < source->naxis3; ++p) {
+      const SamplePlane plane = source->data[p];
+      float* to = target->data[p][j];
+      for (int32_t i = 0; i < newColumns; ++i) to[i] = rowOf[i] < 0 ? 0.0f : plane[rowOf[i]][columnOf[i]];
+    }
+  }
+}
+
+int QuarterTurnsOf(double degrees) {
+  if (!std::isfinite(degrees) || std::fmod(degrees, 90.0) != 0.0) return -1;
+  const int turns = static_cast<int>(std::fmod(degrees / 90.0, 4.0));
+  return (turns + 4) % 4;
+}
+
+void QuarterTurnSamples(const FITSImage* source, FITSImage* target, int turns) {
+  const int32_t columns = source->naxis1, rows = source->naxis2;
+  if (turns == 0) {
+    for (int32_t p = 0; p < source->naxis3; ++p)
+      for (int32_t j = 0; j < rows; ++j) std::memcpy(target->data[p][j], source->data[p][j], sizeof(float) * columns);
+    return;
+  }
+  if (turns == 2) {
+    for (int32_t p = 0; p < source->naxis3; ++p)
+      for (int32_t j = 0; j < rows; ++j) {
+        const float* from = source->data[p][rows - 1 - j];
+        float* to = target->data[p][j];
+        for (int32_t i = 0; i < columns; ++i) to[i] = from[columns - 1 - i];
+      }
+    return;
+  }
+  // A quarter turn transposes: walk in square tiles so that both the rows read
+  // and the rows written stay in cache.
+  constexpr int32_t kTile = 32;
+  const int32_t newRows = columns, newColumns = rows;
+  for (int32_t p = 0; p < source->naxis3; ++p) {
+    const SamplePlane from = source->data[p];
+    const SamplePlane to = target->data[p];
+    for (int32_t j0 = 0; j0 < newRows; j0 += kTile)
+      for (int32_t i0 = 0; i0 < newColumns; i0 += kTile)
+        for (int32_t j = j0; j < std::min(j0 + kTile, newRows); ++j)
+          for (int32_t i = i0; i < std::min(i0 + kTile, newColumns); ++i)
+            // Counterclockwise: new[j][i] = old[i][W-1-j]; clockwise: old[H-1-i][j].
+            to[j][i] = turns == 1 ? from[i][columns - 1 - j] : from[rows - 1 - i][j];
+  }
+}
+
+RotationPlan PlanRotation(int32_t columns, int32_t rows, double degrees) {
+  RotationPlan plan{};
+  plan.turns = QuarterTurnsOf(degrees);
+  if (plan.turns < 0) {
+    plan.frame = ComputeRotationFrame(columns, rows, degrees);
+    plan.columns = plan.frame.columns;
+    plan.rows = plan.frame.rows;
+  } else {
+    const bool across = plan.turns % 2 == 1;
+    plan.columns = across ? rows : columns;
+    plan.rows = across ? columns : rows;
+  }
+  return plan;
+}
+
+void RotatePlannedSamples(const FITSImage* source, FITSImage* target, const RotationPlan* plan) {
+  if (plan->turns >= 0)
+    QuarterTurnSamples(source, target, plan->turns);
+  else
+    RotateSamples(source, target, &plan->frame);
+}
+
+}  // namespace quillet

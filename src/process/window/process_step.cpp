@@ -1,0 +1,122 @@
+// Process steps and Undo over image windows; see process_step.h.
+#include "process/window/process_step.h"
+
+#include <cstring>
+
+#include "display/window/image_window_list.h"
+#include "process/undo_history.h"
+#include "resources/string_table.h"
+#include "toolkit/dialogs.h"
+
+namespace quillet {
+namespace {
+
+ImageObject* CopySelection(const ImageObject* selection) {
+  if (!selection) return nullptr;
+  ImageObject* copy = NewImageObject(selection->kind, selection->left, selection->top, selection->right,
+                                     selection->bottom);
+  if (!copy) return nullptr;
+  std::memcpy(copy, selection, sizeof *copy);
+  copy->next = nullptr;
+  return copy;
+}
+
+bool StartStep(Window* window, ProcessStep* step) {
+  *step = ProcessStep{};
+  step->window = window;
+  step->record = GetImageWindowRecord(window);
+  if (!step->record) return false;
+  step->image = step->record->view.image;
+  step->modified = step->record->modified;
+  if (step->record->selection && !(step->selection = CopySelection(step->record->selection))) {
+    ShowStringAlert(ALERT_OK, STR_NO_MEMORY);
+    return false;
+  }
+  return true;
+}
+
+bool SameSize(const FITSImage* a, const FITSImage* b) {
+  return a->naxis1 == b->naxis1 && a->naxis2 == b->naxis2 && a->naxis3 == b->naxis3;
+}
+
+bool IsOpenImageWindow(const void* owner) {
+  return ImageWindowPosition(static_cast<Window*>(const_cast<void*>(owner))) != 0;
+}
+
+}  // namespace
+
+bool BeginResizingStep(Window* window, int16_t columns, int16_t rows, bool copy, ProcessStep* step) {
+  if (!StartStep(window, step)) return false;
+  step->before = ResizeImageData(&step->record->view, columns, rows, copy);
+  if (step->before) return true;
+  FreeImageObject(step->selection);
+  return false;
+}
+
+bool BeginInPlaceStep(Window* window, ProcessStep* step) {
+  if (!StartStep(window, step)) return false;
+  const FITSImage* present = GetImageFITS(step->image);
+  step->before = ResizeFITSImage(present, present->naxis1, present->naxis2, present->naxis3, true);
+  if (step->before) return true;
+  FreeImageObject(step->selection);
+  ShowStringAlert(ALERT_OK, STR_NO_MEMORY);
+  return false;
+}
+
+void EndStep(ProcessStep* step, const char* name, unsigned finish) {
+  if (finish & STEP_CLEAR_SELECTION) SetImageWindowSelection(step->window, nullptr);
+  if (finish & STEP_CROP_WINDOW) CropImageWindow(step->window);
+  // A step too large to keep is simply not undoable; the command itself stands.
+  PushUndoStep(step->window, name, step->before, step->selection, step->modified);
+  step->before = nullptr;
+  step->selection = nullptr;
+  ImageChanged(step->image);
+}
+
+void CancelStep(ProcessStep* step) {
+  FITSImage* written = GetImageFITS(step->image);
+  SetImageFITS(step->image, step->before);
+  if (!SameSize(written, step->before)) RecreateDisplayBitmap(&step->record->view);
+  FreeFITSImage(written);
+  FreeImageObject(step->selection);
+  step->before = nullptr;
+  step->selection = nullptr;
+  ImageChanged(step->image);
+  step->record->modified = step->modified;
+}
+
+const char* GetUndoStepName(Window* window) { return window ? PeekUndoName(window) : nullptr; }
+
+bool UndoLastStep(Window* window) {
+  ImageWindow* record = GetImageWindowRecord(window);
+  if (!record) return false;
+  UndoStep* step = PopUndoStep(window);
+  if (!step) return false;
+  Image* image = record->view.image;
+  FITSImage* present = GetImageFITS(image);
+  const bool resized = !SameSize(present, step->samples);
+  SetImageFITS(image, step->samples);
+  if (resized && !RecreateDisplayBitmap(&record->view)) {
+    // No bitmap of the old size: keep the image as it is and the step for later.
+    SetImageFITS(image, present);
+    PushUndoStep(window, step->name, step->samples, step->selection, step->modified);
+    step->samples = nullptr;
+    step->selection = nullptr;
+    FreeUndoStep(step);
+    ShowStringAlert(ALERT_OK, STR_NO_MEMORY);
+    return false;
+  }
+  step->samples = nullptr;
+  FreeFITSImage(present);
+  SetImageWindowSelection(window, step->selection);
+  step->selection = nullptr;
+  if (resized) CropImageWindow(window);
+  ImageChanged(image);
+  record->modified = step->modified;
+  FreeUndoStep(step);
+  return true;
+}
+
+void ForgetUndoOfClosedWindows() { ForgetUndoSteps(&IsOpenImageWindow); }
+
+}  // namespace quillet

@@ -1,0 +1,392 @@
+// The Process menu and Edit > Undo end to end: commands chosen from the real
+// menus, their dialogs answered through the harness, and the image compared
+// sample for sample before and after.
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "app/application.h"
+#include "app_test_support.h"
+#include "display/display_settings.h"
+#include "display/window/image_window.h"
+#include "display/window/image_window_list.h"
+#include "process/undo_history.h"
+#include "process/window/geometry_commands.h"
+#include "process/window/process_commands.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/test_harness.h"
+
+namespace quillet {
+namespace {
+
+constexpr int16_t kEdit = 2, kProcess = 4;
+constexpr int16_t kUndo = 1;
+constexpr int16_t kAdd = 1, kDivide = 4, kFlipH = 6, kFlipV = 7, kTrim = 8, kShift = 9, kScale = 10, kRotate = 11,
+                  kConvolve = 12, kInvert = 13, kClip = 14, kCombine = 19, kSeparate = 20, kBalance = 21;
+
+using Plane = std::vector<std::vector<float>>;
+
+// A shown image window holding the planes (mono for one, RGB for three).
+Window* OpenSamples(const std::vector<Plane>& planes, const char* title = "Test") {
+  const int16_t rows = static_cast<int16_t>(planes[0].size()), columns = static_cast<int16_t>(planes[0][0].size());
+  Image* image = CreateImage(title, planes.size() == 3 ? IMAGE_RGB : IMAGE_MONO,
+                             static_cast<int16_t>(planes.size()), rows, columns);
+  for (std::size_t p = 0; p < planes.size(); ++p)
+    for (int16_t r = 0; r < rows; ++r)
+      std::memcpy(GetImageFITS(image)->data[p][r], planes[p][r].data(), sizeof(float) * columns);
+  Window* window = CreateImageWindow(image);
+  ImageChanged(image);
+  SetImageWindowModified(window, 0);
+  SelectWindow(window);
+  CropImageWindow(window);
+  Pump();
+  return window;
+}
+
+// A ramp of rows x columns: value = row * columns + column + 1.
+Plane Ramp(int16_t rows, int16_t columns) {
+  Plane plane(rows, std::vector<float>(columns));
+  for (int16_t r = 0; r < rows; ++r)
+    for (int16_t c = 0; c < columns; ++c) plane[r][c] = static_cast<float>(r * columns + c + 1);
+  return plane;
+}
+
+// Everything Undo must put back: size, sample bits, selection bounds, modified flag.
+struct Snapshot {
+  int16_t columns, rows, planes;
+  std::vector<uint32_t> bits;
+  bool hasSelection;
+  int16_t left, top, right, bottom;
+  int modified;
+  bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot Take(Window* window) {
+  Snapshot shot{};
+  Image* image = GetImageWindowImage(window);
+  shot.columns = GetImageWidth(image);
+  shot.rows = GetImageHeight(image);
+  shot.planes = GetImagePlaneCount(image);
+  for (int16_t p = 0; p < shot.planes; ++p)
+    for (int16_t r = 0; r < shot.rows; ++r)
+      for (int16_t c = 0; c < shot.columns; ++c) {
+        uint32_t word;
+        const float value = GetImageSample(image, p, r, c);
+        std::memcpy(&word, &value, 4);
+        shot.bits.push_back(word);
+      }
+  const ImageObject* selection = GetImageWindowRecord(window)->selection;
+  shot.hasSelection = selection != nullptr;
+  if (selection) GetObjectBounds(selection, &shot.left, &shot.top, &shot.right, &shot.bottom);
+  shot.modified = GetImageWindowModified(window);
+  return shot;
+}
+
+std::string UndoText() {
+  QAction* action = MenuAction(kEdit, kUndo);
+  return action ? action->text().toStdString() : "";
+}
+
+class ProcessMenuTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    ResetProcessDialogValues();
+    ForgetUndoSteps(nullptr);
+    SetUndoMemoryLimit(0);
+  }
+  void TearDown() override {
+    AppTest::TearDown();
+    ResetDisplayColorWeights();
+  }
+};
+
+// ---- Undo ---------------------------------------------------------------------------------
+
+TEST_F(ProcessMenuTest, ShiftImageIsUndoneWithSamplesSelectionAndModifiedFlag) {
+  Window* window = OpenSamples({Ramp(6, 5)});
+  SetImageWindowSelection(window, NewImageObject(OBJECT_RECTANGLE, 1, 1, 3, 2));
+  const Snapshot before = Take(window);
+  EXPECT_FALSE(IsUsable(kEdit, kUndo));
+  ASSERT_EQ(ShiftImage(window, 1.0, 2.0, 0), 1);
+  EXPECT_NE(Take(window), before);
+  EXPECT_TRUE(GetImageWindowModified(window));
+  EXPECT_EQ(GetImageWindowRecord(window)->selection, nullptr);
+  EXPECT_TRUE(IsUsable(kEdit, kUndo));
+  EXPECT_EQ(UndoText(), "&Undo Shift\tCtrl+Z");
+  Choose(kEdit, kUndo);
+  EXPECT_EQ(Take(window), before);
+  EXPECT_FALSE(IsUsable(kEdit, kUndo));
+  EXPECT_EQ(UndoText(), "&Undo\tCtrl+Z");
+}
+
+struct CommandCase {
+  const char* name;  // what Undo shows
+  int16_t item, subItem;
+  std::function<void()> script;  // answers the command's dialog or prompt, if any
+};
+
+TEST_F(ProcessMenuTest, EveryCommandKindIsUndoneExactly) {
+  const std::vector<CommandCase> cases = {
+      {"Add", kAdd, 1, [] { ScriptPrompt("2.5"); }},
+      {"Divide", kDivide, 3, nullptr},  // by the image itself: ones, zeros where it is 0
+      {"Flip", kFlipH, 0, nullptr},
+      {"Flip", kFlipV, 0, nullptr},
+      {"Trim", kTrim, 0, [] { ScriptDialog([](Window* d) { TypeItemText(d, 6, "1"); TypeItemText(d, 12, "-2"); ClickItem(d, 1); }); }},
+      {"Shift", kShift, 0, [] { ScriptDialog([](Window* d) { TypeItemText(d, 4, "1.5"); ClickItem(d, 10); ClickItem(d, 1); }); }},
+      {"Scale", kScale, 0, [] { ScriptDialog([](Window* d) { TypeItemText(d, 6, "2"); ClickItem(d, 1); }); }},
+      {"Rotate", kRotate, 1, nullptr},
+      {"Rotate", kRotate, 4, [] { ScriptPrompt("30"); }},
+      {"Soft Smooth", kConvolve, 1, nullptr},
+      {"Gradient", kConvolve, 5, nullptr},
+      {"Invert", kInvert, 0, nullptr},
+      {"Clip", kClip, 0, [] { ScriptDialog([](Window* d) { TypeItemText(d, 5, "20"); TypeItemText(d, 7, "0"); ClickItem(d, 1); }); }},
+  };
+  Window* window = OpenSamples({Ramp(7, 9)});
+  SetImageWindowSelection(window, NewImageObject(OBJECT_RECTANGLE, 2, 2, 4, 5));
+  for (const CommandCase& command : cases) {
+    const Snapshot before = Take(window);
+    if (command.script) command.script();
+    Choose(kProcess, command.item, command.subItem);
+    EXPECT_NE(Take(window), before) << command.name;
+    EXPECT_EQ(UndoText(), std::string("&Undo ") + command.name + "\tCtrl+Z");
+    Choose(kEdit, kUndo);
+    EXPECT_EQ(Take(window), before) << command.name;
+  }
+}
+
+TEST_F(ProcessMenuTest, BalanceIsUndoneExactly) {
+  Window* window = OpenSamples({Ramp(4, 4), Ramp(4, 4), Ramp(4, 4)});
+  const Snapshot before = Take(window);
+  ScriptDialog([](Window* d) { TypeItemText(d, 8, "1.5"); ClickItem(d, 1); });
+  Choose(kProcess, kBalance);
+  EXPECT_FLOAT_EQ(GetImageSample(GetImageWindowImage(window), 1, 1, 1), 6.0f * 1.5f);
+  EXPECT_FLOAT_EQ(GetImageSample(GetImageWindowImage(window), 0, 1, 1), 6.0f);
+  EXPECT_TRUE(GetImageWindowModified(window));
+  EXPECT_EQ(UndoText(), "&Undo Balance\tCtrl+Z");
+  Choose(kEdit, kUndo);
+  EXPECT_EQ(Take(window), before);
+}
+
+TEST_F(ProcessMenuTest, UndoKeepsTheLastEightStepsAndGoesBackInOrder) {
+  Window* window = OpenSamples({Ramp(3, 4)});
+  std::vector<Snapshot> states;
+  for (int step = 0; step < 10; ++step) {
+    states.push_back(Take(window));
+    ASSERT_EQ(ShiftImage(window, 1.0, 0.0, 1), 1);
+  }
+  EXPECT_EQ(CountUndoSteps(), kUndoStepLimit);
+  for (int step = 9; step >= 2; --step) {
+    ASSERT_TRUE(IsUsable(kEdit, kUndo)) << step;
+    Choose(kEdit, kUndo);
+    EXPECT_EQ(Take(window), states[step]) << step;
+  }
+  EXPECT_FALSE(IsUsable(kEdit, kUndo)) << "the two oldest steps were dropped";
+}
+
+TEST_F(ProcessMenuTest, UndoMemoryLimitDropsTheOldestSteps) {
+  Window* window = OpenSamples({Ramp(10, 10)});  // 400 bytes of samples per step
+  SetUndoMemoryLimit(1000);
+  for (int step = 0; step < 4; ++step) ShiftImage(window, 1.0, 0.0, 1);
+  EXPECT_EQ(CountUndoSteps(), 2);
+  SetUndoMemoryLimit(300);  // less than one step: nothing can be kept
+  EXPECT_EQ(CountUndoSteps(), 0);
+  ShiftImage(window, 1.0, 0.0, 1);
+  EXPECT_EQ(CountUndoSteps(), 0);
+  EXPECT_FALSE(IsUsable(kEdit, kUndo));
+}
+
+TEST_F(ProcessMenuTest, UndoBelongsToItsWindowAndClosingDropsIt) {
+  Window* first = OpenSamples({Ramp(3, 3)}, "First");
+  ShiftImage(first, 1.0, 0.0, 0);
+  Window* second = OpenSamples({Ramp(3, 3)}, "Second");
+  EXPECT_FALSE(IsUsable(kEdit, kUndo)) << "the window in front has nothing to undo";
+  DisposeImageWindow(first);
+  EXPECT_EQ(CountUndoSteps(), 0);
+  EXPECT_FALSE(IsUsable(kEdit, kUndo));
+  (void)second;
+}
+
+// ---- Arithmetic ---------------------------------------------------------------------------
+
+TEST_F(ProcessMenuTest, ConstantWithoutANumberIsRefusedAndChangesNothing) {
+  Window* window = OpenSamples({Ramp(3, 3)});
+  const Snapshot before = Take(window);
+  ScriptPrompt("abc");
+  ScriptAlert(ALERT_ANSWER_OK);
+  Choose(kProcess, kDivide, 1);
+  EXPECT_STREQ(LastAlertText(), "\"abc\" is not a number.  The image was not changed.");
+  EXPECT_EQ(Take(window), before);
+  ScriptPrompt("0.1");
+  Choose(kProcess, kAdd, 1);
+  EXPECT_EQ(GetImageSample(GetImageWindowImage(window), 0, 0, 0), 1.0f + 0.1f);
+}
+
+// ---- Invert -------------------------------------------------------------------------------
+
+TEST_F(ProcessMenuTest, InvertIsUsableWithAnImageAndMirrorsTheRange) {
+  Window* window = OpenSamples({{{1, 5}, {2, 10}}});
+  ASSERT_TRUE(IsUsable(kProcess, kInvert));
+  Choose(kProcess, kInvert);
+  EXPECT_EQ(Take(window).bits, Take(OpenSamples({{{10, 6}, {9, 1}}})).bits);
+}
+
+// ---- Geometry -----------------------------------------------------------------------------
+
+TEST_F(ProcessMenuTest, RotateByNinetyIsTheExactQuarterTurn) {
+  Window* window = OpenSamples({{{11, 12, 13, 14}, {21, 22, 23, 24}, {31, 32, 33, 34}}});
+  Choose(kProcess, kRotate, 1);
+  Window* expected = OpenSamples({{{14, 24, 34}, {13, 23, 33}, {12, 22, 32}, {11, 21, 31}}});
+  EXPECT_EQ(Take(window).bits, Take(expected).bits);
+  EXPECT_EQ(GetImageWidth(GetImageWindowImage(window)), 3);
+}
+
+TEST_F(ProcessMenuTest, SizesBeyondWhatTheProgramHoldsAreRefused) {
+  Window* window = OpenSamples({Ramp(4, 4)});
+  const Snapshot before = Take(window);
+  ScriptDialog([](Window* d) { TypeItemText(d, 10, "40000"); ClickItem(d, 1); });
+  ScriptAlert(ALERT_ANSWER_OK);
+  Choose(kProcess, kScale);
+  EXPECT_STREQ(LastAlertText(),
+               "Quillet can't make an image of 40000 x 40000 pixels: each side must be 1 to 32767 pixels.");
+  ScriptDialog([](Window* d) { TypeItemText(d, 6, "-40000"); ClickItem(d, 1); });
+  ScriptAlert(ALERT_ANSWER_OK);
+  Choose(kProcess, kTrim);
+  EXPECT_EQ(Take(window), before);
+}
+
+TEST_F(ProcessMenuTest, TrimToNothingAsksAndCancelKeepsTheImage) {
+  Window* window = OpenSamples({Ramp(4, 4)});
+  ScriptDialog([](Window* d) { TypeItemText(d, 6, "2"); TypeItemText(d, 8, "2"); ClickItem(d, 1); });
+  ScriptAlert(ALERT_ANSWER_CANCEL);
+  Choose(kProcess, kTrim);
+  EXPECT_STREQ(LastAlertText(), "This will delete the entire image.  Do you want to continue?");
+  EXPECT_EQ(FirstImageWindow(), window);
+}
+
+TEST_F(ProcessMenuTest, DialogsShowTheValuesUsedLast) {
+  OpenSamples({Ramp(4, 4)});
+  ScriptDialog([](Window* d) { TypeItemText(d, 4, "1.25"); TypeItemText(d, 7, "-2"); ClickItem(d, 1); });
+  Choose(kProcess, kShift);
+  ScriptPrompt("12.5");
+  Choose(kProcess, kRotate, 4);
+  OpenSamples({Ramp(5, 5)}, "Another");
+  std::string right, down;
+  ScriptDialog([&](Window* d) {
+    char text[256];
+    right = GetItemText(d, 4, text);
+    down = GetItemText(d, 7, text);
+    ClickItem(d, 2);
+  });
+  Choose(kProcess, kShift);
+  EXPECT_EQ(right, "1.25");
+  EXPECT_EQ(down, "-2.00");
+  std::string angle;
+  ScriptDialog([&](Window* prompt) {
+    char text[256];
+    angle = GetItemText(prompt, 4, text);
+    ClickItem(prompt, 2);
+  });
+  Choose(kProcess, kRotate, 4);
+  EXPECT_EQ(angle, "12.500");
+}
+
+// ---- Clip ---------------------------------------------------------------------------------
+
+TEST_F(ProcessMenuTest, ClipPreviewsLiveAndCancelRestoresTheSamplesExactly) {
+  Window* window = OpenSamples({{{1, 2, 3}, {4, 5, NAN}, {7, 8, 100}}});
+  const Snapshot before = Take(window);
+  Image* image = GetImageWindowImage(window);
+  std::vector<float> previewed, unclipped;
+  std::string upperField;
+  ScriptDialog([&](Window* d) {
+    TypeItemText(d, 5, "6");  // upper threshold; its replacement stays 65535
+    TypeItemText(d, 7, "6");
+    previewed.push_back(GetImageSample(image, 0, 2, 2));
+    DragSlider(d, 9, 50);  // lower threshold and replacement to the middle of the range
+    previewed.push_back(GetImageSample(image, 0, 0, 0));
+    ClickItem(d, 13);  // preview off: the samples as they were
+    unclipped.push_back(GetImageSample(image, 0, 2, 2));
+    ClickItem(d, 13);
+    DragSlider(d, 4, GetControlMaximum(GetItemControl(d, 4)));
+    char text[256];
+    upperField = GetItemText(d, 5, text);
+    ClickItem(d, 2);
+  });
+  Choose(kProcess, kClip);
+  EXPECT_EQ(previewed, (std::vector<float>{6.0f, 50.5f}));
+  EXPECT_EQ(unclipped, (std::vector<float>{100.0f}));
+  EXPECT_EQ(upperField, "100.00") << "the right end of the upper slider is the image maximum";
+  EXPECT_EQ(Take(window), before);
+  EXPECT_FALSE(IsUsable(kEdit, kUndo));
+}
+
+// ---- RGB ----------------------------------------------------------------------------------
+
+TEST_F(ProcessMenuTest, CombineRefusesOtherSizesAndColourComponents) {
+  OpenSamples({Ramp(4, 3)}, "Tall");
+  OpenSamples({Ramp(3, 4)}, "Wide");
+  ScriptDialog([](Window* d) { ChooseComboItem(d, 8, 2); ClickItem(d, 1); });
+  ScriptAlert(ALERT_ANSWER_OK);
+  Choose(kProcess, kCombine);
+  EXPECT_STREQ(LastAlertText(), "Can't make RGB combination out of different-sized images!");
+  OpenSamples({Ramp(3, 4), Ramp(3, 4), Ramp(3, 4)}, "Colour");
+  ScriptDialog([](Window* d) { ChooseComboItem(d, 4, 1); ClickItem(d, 1); });
+  ScriptAlert(ALERT_ANSWER_OK);
+  Choose(kProcess, kCombine);
+  EXPECT_STREQ(LastAlertText(), "Can't make RGB combination out of a non-monochrome image!");
+}
+
+TEST_F(ProcessMenuTest, SeparateThenCombineGivesTheColourImageBack) {
+  Window* colour = OpenSamples({Ramp(3, 4), Ramp(3, 4), Ramp(3, 4)}, "M42");
+  for (int p = 0; p < 3; ++p)
+    for (int c = 0; c < 4; ++c) GetImageFITS(GetImageWindowImage(colour))->data[p][1][c] = float(p * 100 + c);
+  Choose(kProcess, kSeparate);
+  const char* titles[] = {"M42 (Blue)", "M42 (Green)", "M42 (Red)"};
+  Window* window = FirstImageWindow();
+  for (const char* title : titles) {
+    EXPECT_STREQ(GetImageTitle(GetImageWindowImage(window)), title);
+    EXPECT_TRUE(GetImageWindowModified(window));
+    window = NextImageWindow(window);
+  }
+  EXPECT_EQ(GetColorTable(GetImageWindowView(FirstImageWindow())), TABLE_BLUE);
+  // The list is now Blue, Green, Red, M42: choose red 3, green 2, blue 1.
+  ScriptDialog([](Window* d) {
+    ChooseComboItem(d, 4, 3);
+    ChooseComboItem(d, 6, 2);
+    ChooseComboItem(d, 8, 1);
+    ClickItem(d, 1);
+  });
+  Choose(kProcess, kCombine);
+  Window* combined = FirstImageWindow();
+  EXPECT_STREQ(GetImageTitle(GetImageWindowImage(combined)), "New Image");
+  EXPECT_EQ(GetImageType(GetImageWindowImage(combined)), IMAGE_RGB);
+  EXPECT_EQ(Take(combined).bits, Take(colour).bits);
+}
+
+TEST_F(ProcessMenuTest, BalancePreviewsThroughTheWeightsAndCancelLeavesTheSamples) {
+  Window* window = OpenSamples({Ramp(4, 4), Ramp(4, 4), Ramp(4, 4)});
+  const Snapshot before = Take(window);
+  double previewRed = 0.0;
+  ScriptDialog([&](Window* d) {
+    DragSlider(d, 4, 200);
+    previewRed = GetDisplayColorWeights().red;
+    ClickItem(d, 2);
+  });
+  Choose(kProcess, kBalance);
+  EXPECT_EQ(previewRed, 2.0);
+  EXPECT_EQ(GetDisplayColorWeights().red, 1.0);
+  EXPECT_EQ(Take(window), before);
+  ScriptDialog([](Window* d) {
+    TypeItemText(d, 5, "");
+    ScriptAlert(ALERT_ANSWER_OK);
+    ClickItem(d, 1);  // refused: the red weight holds no number
+    ClickItem(d, 2);
+  });
+  Choose(kProcess, kBalance);
+  EXPECT_STREQ(LastAlertText(), "\"\" is not a number.  The image was not changed.");
+  EXPECT_EQ(Take(window), before);
+}
+
+}  // namespace
+}  // namespace quillet

@@ -1,0 +1,138 @@
+// quillet-cli process, combine and separate run as a user runs them: the
+// operations chained left to right, the FITS output keeping the input's type and
+// scaling, the RGB round trip, and the statuses of bad options, unreadable
+// inputs and unwritable outputs (the input never touched).
+#include <cmath>
+
+#include "cli_test_support.h"
+
+namespace quillet {
+namespace {
+
+using Rows = std::vector<std::vector<float>>;
+
+// Plane `plane` of a FITS file as rows, or nothing when it can't be read.
+Rows ReadPlane(const std::string& path, int plane, FITSImage** header = nullptr) {
+  std::FILE* stream = std::fopen(path.c_str(), "rb");
+  if (!stream) return {};
+  FITSImage* image = ReadFITSFile(stream);
+  std::fclose(stream);
+  if (!image) return {};
+  Rows rows(image->naxis2, std::vector<float>(image->naxis1));
+  for (int r = 0; r < image->naxis2; ++r)
+    for (int c = 0; c < image->naxis1; ++c) rows[r][c] = image->data[plane][r][c];
+  if (header)
+    *header = image;
+  else
+    FreeFITSImage(image);
+  return rows;
+}
+
+float Ramp(int, int r, int c) { return static_cast<float>(r * 4 + c); }
+
+TEST(CliProcess, OperationsApplyLeftToRightAndKeepTheInputsType) {
+  const std::string in = MakeFile("in.fit", 16, 2, 4, 3, 1, 32768.0, Ramp);
+  const std::string before = ReadAll(in);
+  const std::string out = (Scratch() / "out.fit").string();
+  Result result = RunCli({"process", in, out, "--add", "10", "--rotate", "90", "--flip", "v"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  FITSImage* fits = nullptr;
+  EXPECT_EQ(ReadPlane(out, 0, &fits), (Rows{{10, 14, 18}, {11, 15, 19}, {12, 16, 20}, {13, 17, 21}}));
+  ASSERT_NE(fits, nullptr);
+  EXPECT_EQ(fits->bitpix, 16);
+  EXPECT_EQ(fits->bzero, 32768.0);
+  EXPECT_EQ(fits->bscale, 1.0);
+  FreeFITSImage(fits);
+  EXPECT_EQ(ReadAll(in), before) << "the input is only read";
+}
+
+TEST(CliProcess, EachOperationAsTheProgramsCommand) {
+  const std::string in = MakeFile("ramp.fit", -32, 2, 4, 3, 1, 0.0, Ramp);
+  const std::string other = MakeFile("other.fit", -32, 2, 2, 2, 1, 0.0, [](int, int, int) { return 2.0f; });
+  struct Case {
+    std::vector<std::string> operations;
+    Rows expected;
+  } cases[] = {
+      {{"--divide", "0"}, {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}},
+      {{"--multiply-image", other}, {{0, 2, 2, 3}, {8, 10, 6, 7}, {8, 9, 10, 11}}},
+      {{"--trim", "1,0,1,-1"}, {{5, 6, 7}, {9, 10, 11}, {0, 0, 0}}},
+      {{"--shift", "1,0,wrap"}, {{3, 0, 1, 2}, {7, 4, 5, 6}, {11, 8, 9, 10}}},
+      {{"--shift", "-1.5,1"}, {{0, 0, 0, 0}, {1, 2, 3, 0}, {5, 6, 7, 0}}},
+      {{"--scale", "0.5,0.5"}, {{0, 2}}},
+      {{"--convolve", "soft-sharpen"}, {{0, 1, 2, 3}, {4, 10, 12, 7}, {8, 9, 10, 11}}},
+      {{"--clip", "9,100,2,-1"}, {{-1, -1, 2, 3}, {4, 5, 6, 7}, {8, 9, 100, 100}}},
+      {{"--invert"}, {{11, 10, 9, 8}, {7, 6, 5, 4}, {3, 2, 1, 0}}},
+      {{"--rotate", "180", "--rotate", "-180"}, {{0, 1, 2, 3}, {4, 5, 6, 7}, {8, 9, 10, 11}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"process", in, (Scratch() / "out.fit").string()};
+    arguments.insert(arguments.end(), c.operations.begin(), c.operations.end());
+    Result result = RunCli(arguments);
+    EXPECT_EQ(result.status, 0) << c.operations[0] << ": " << result.err;
+    EXPECT_EQ(ReadPlane((Scratch() / "out.fit").string(), 0), c.expected) << c.operations[0];
+  }
+}
+
+TEST(CliProcess, SeparateAndCombineRoundTrip) {
+  const std::string rgb = MakeFile("rgb.fit", -32, 3, 3, 2, 3, 0.0,
+                                   [](int p, int r, int c) { return p * 100.0f + r * 10.0f + c + 0.5f; });
+  std::vector<std::string> planes;
+  for (const char* name : {"r.fit", "g.fit", "b.fit"}) planes.push_back((Scratch() / name).string());
+  Result separated = RunCli({"separate", rgb, planes[0], planes[1], planes[2]});
+  ASSERT_EQ(separated.status, 0) << separated.err;
+  EXPECT_EQ(ReadPlane(planes[1], 0), (Rows{{100.5f, 101.5f, 102.5f}, {110.5f, 111.5f, 112.5f}}));
+  const std::string combined = (Scratch() / "rgb-again.fit").string();
+  Result result = RunCli({"combine", planes[0], planes[1], planes[2], combined});
+  ASSERT_EQ(result.status, 0) << result.err;
+  for (int p = 0; p < 3; ++p) EXPECT_EQ(ReadPlane(combined, p), ReadPlane(rgb, p)) << p;
+  Result balanced = RunCli({"process", rgb, combined, "--balance", "1,1.5,0"});
+  ASSERT_EQ(balanced.status, 0) << balanced.err;
+  EXPECT_EQ(ReadPlane(combined, 1)[0][0], 150.75f);
+  EXPECT_EQ(ReadPlane(combined, 2)[0][0], 0.0f);
+
+  const std::string wide = MakeFile("wide.fit", -32, 2, 4, 2, 1, 0.0, Ramp);
+  Result mismatched = RunCli({"combine", planes[0], planes[1], wide, combined});
+  EXPECT_EQ(mismatched.status, 1);
+  EXPECT_EQ(mismatched.err, "Can't make RGB combination out of different-sized images!\n");
+  Result notColour = RunCli({"separate", wide, planes[0], planes[1], planes[2]});
+  EXPECT_EQ(notColour.status, 1);
+}
+
+TEST(CliProcess, BadOptionsUnreadableInputsAndUnwritableOutputs) {
+  const std::string in = MakeFile("in.fit", -32, 2, 4, 3, 1, 0.0, Ramp);
+  const std::string before = ReadAll(in);
+  const std::string out = (Scratch() / "out.fit").string();
+  const std::string missing = (Scratch() / "missing.fit").string();
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string err;  // "" when only the status matters
+  } cases[] = {
+      {{"process", in, out, "--add", "abc"}, 1, ""},
+      {{"process", in, out, "--add"}, 1, ""},
+      {{"process", in, out, "--trim", "1,2,3"}, 1, ""},
+      {{"process", in, out, "--shift", "1,2,around"}, 1, ""},
+      {{"process", in, out, "--convolve", "blur"}, 1, ""},
+      {{"process", in, out, "--format", "png"}, 1, ""},
+      {{"process", in, out, "--sharpen"}, 1, ""},
+      {{"process", in, out, "--trim", "-40000,0,0,0"},
+       1,
+       "quillet-cli: can't make an image of 40004 x 3 pixels: each side must be 1 to 32767 pixels\n"},
+      {{"process", missing, out, "--invert"}, 2, Message302("missing.fit")},
+      {{"process", in, out, "--add-image", missing}, 2, Message302("missing.fit")},
+      {{"process", in, "/dev/full", "--invert"}, 3, "Quillet can't write the file \"full\"!  The disk may be full.\n"},
+  };
+  for (const Case& c : cases) {
+    Result result = RunCli(c.arguments);
+    EXPECT_EQ(result.status, c.status) << c.arguments[3];
+    if (c.status == 1 && c.err.empty()) EXPECT_NE(result.err.find("usage: quillet-cli process"), std::string::npos);
+    if (!c.err.empty()) EXPECT_EQ(result.err, c.err);
+  }
+  EXPECT_EQ(ReadAll(in), before);
+  Result tiff = RunCli({"process", in, (Scratch() / "out.tif").string(), "--format", "tiff16", "--scale", "2,2"});
+  EXPECT_EQ(tiff.status, 0) << tiff.err;
+  EXPECT_TRUE(fs::exists(Scratch() / "out.tif"));
+}
+
+}  // namespace
+}  // namespace quillet
