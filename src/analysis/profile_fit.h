@@ -33,6 +33,9 @@ enum ProfileParameter : int {
 };
 constexpr int kProfileParameters = 5;
 constexpr double kProfileTolerance = 0.0001;
+// What the user is told when the fit fails.
+constexpr const char kProfileNotFittedText[] =
+    "Can't fit object model to image data in the selected region.  Try selecting a different image region.";
 constexpr int kProfileMaxEvaluations = 100;
 
 // (column, row, parameters, derivatives out) → model value.

@@ -13,8 +13,6 @@ namespace {
 constexpr const char kNoSelectionText[] =
     "Can't define object profile because you haven't selected any part of the image.  Select an area around a "
     "well-defined object, then choose this command again.";
-constexpr const char kNoFitText[] =
-    "Can't fit object model to image data in the selected region.  Try selecting a different image region.";
 constexpr const char kAcceptText[] =
     "Did Quillet locate the object correctly?  If so, press \"OK\" to accept the result as a typical object "
     "profile.";
@@ -85,7 +83,7 @@ void DefineObjectProfile(Window* window) {
   Image* image = record->view.image;
   ImageObject* object = nullptr;
   switch (FitSelectionProfile(image, record->selection, &object)) {
-    case PROFILE_NOT_FITTED: ShowAlert(ALERT_INFORMATION, ALERT_OK, kNoFitText); return;
+    case PROFILE_NOT_FITTED: ShowAlert(ALERT_INFORMATION, ALERT_OK, kProfileNotFittedText); return;
     case PROFILE_NOT_MADE: return;
     case PROFILE_FITTED: break;
   }
