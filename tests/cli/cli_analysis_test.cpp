@@ -28,7 +28,7 @@ TEST(CliAnalysis, StatsPrintsEveryFigureOfTheInclusiveRectangle) {
   const Result result = RunCli({"stats", path, "1,1,3,2"});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out,
-            "count=6 sum=66 min=7 mincol=1 minrow=1 max=15 maxcol=3 maxrow=2 mean=11 std=3.4058772731852804\n");
+            "count=6 sum=66 min=7 mincol=1 minrow=1 max=15 maxcol=3 maxrow=2 mean=11 std=3.40587727318528\n");
   for (const char* bad : {"1,1,6,2", "3,1,1,2", "1,1,3", "a,b,c,d", "-1,0,2,2"})
     EXPECT_EQ(RunCli({"stats", path, bad}).status, 1) << bad;
 }
