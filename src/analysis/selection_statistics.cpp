@@ -1,10 +1,9 @@
 // Selection statistics; see selection_statistics.h.
 //
-// The full-frame case runs at memory speed: each row is reduced in kLanes
+// The full frame is read from memory once: each row is reduced in kLanes
 // independent lanes (which the compiler turns into vector instructions), the
 // first position of a row's extreme is looked up only when the row beats the
-// extreme so far, and the deviations from the mean are summed in a second pass
-// over the same rows.
+// extreme so far, and the row's deviations are summed while it is in cache.
 #include "analysis/selection_statistics.h"
 
 #include <cmath>
@@ -15,13 +14,22 @@ namespace {
 
 constexpr int kLanes = 8;
 
+// The row kernels are built for AVX2 as well as the baseline where the compiler
+// can pick the version at load time: double lanes twice as wide halve the
+// work per sample.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define ROW_KERNEL __attribute__((target_clones("avx2", "default")))
+#else
+#define ROW_KERNEL
+#endif
+
 struct RowSummary {
   float minimum, maximum;
   double sum;
 };
 
 // Smallest and largest value of the row (NaN ignored) and the sum of all values.
-RowSummary SummarizeRow(const float* values, int32_t count) {
+ROW_KERNEL RowSummary SummarizeRow(const float* values, int32_t count) {
   float low[kLanes], high[kLanes];
   double sum[kLanes];
   for (int lane = 0; lane < kLanes; ++lane) {
@@ -53,26 +61,23 @@ RowSummary SummarizeRow(const float* values, int32_t count) {
   return row;
 }
 
-// Σ(v − mean) and Σ(v − mean)² over the row.
-void SumDeviations(const float* values, int32_t count, double mean, double* linear, double* squares) {
-  double first[kLanes] = {}, second[kLanes] = {};
+// Σ(v − mean)² over the row.
+ROW_KERNEL double SumSquaredDeviations(const float* values, int32_t count, double mean) {
+  double second[kLanes] = {};
   int32_t i = 0;
   for (; i + kLanes <= count; i += kLanes) {
     for (int lane = 0; lane < kLanes; ++lane) {
       const double d = values[i + lane] - mean;
-      first[lane] += d;
       second[lane] += d * d;
     }
   }
   for (int lane = 0; i < count; ++i, ++lane) {
     const double d = values[i] - mean;
-    first[lane] += d;
     second[lane] += d * d;
   }
-  for (int lane = 0; lane < kLanes; ++lane) {
-    *linear += first[lane];
-    *squares += second[lane];
-  }
+  double squares = 0.0;
+  for (int lane = 0; lane < kLanes; ++lane) squares += second[lane];
+  return squares;
 }
 
 // The first column of the row holding `value` (compared as equal, so that a
@@ -97,6 +102,10 @@ void MeasureRectangle(SamplePlane plane, int16_t left, int16_t top, int16_t righ
     *statistics = s;
     return;
   }
+  // Each row's squared deviations are taken about the row's own mean while the
+  // row is still in cache, and rows are merged with the pairwise update of the
+  // mean and the sum of squared deviations, which stays exact for flat data.
+  double mean = 0.0, squares = 0.0;
   for (int32_t row = top; row <= bottom; ++row) {
     const float* values = plane[row] + left;
     const RowSummary summary = SummarizeRow(values, width);
@@ -112,6 +121,12 @@ void MeasureRectangle(SamplePlane plane, int16_t left, int16_t top, int16_t righ
       s.maximumColumn = static_cast<int16_t>(left + at);
       s.maximumRow = static_cast<int16_t>(row);
     }
+    const double rowMean = summary.sum / width;
+    const double rowSquares = SumSquaredDeviations(values, width, rowMean);
+    const double before = s.count, after = before + width;
+    const double delta = rowMean - mean;
+    mean += delta * width / after;
+    squares += rowSquares + delta * delta * before * width / after;
     s.sum += summary.sum;
     s.count += width;
   }
@@ -119,11 +134,8 @@ void MeasureRectangle(SamplePlane plane, int16_t left, int16_t top, int16_t righ
   s.maximum = maximum;
   s.mean = s.sum / s.count;
   if (s.count >= 2) {
-    // Corrected two-pass: the linear term removes what rounding left in the mean.
-    double linear = 0.0, squares = 0.0;
-    for (int32_t row = top; row <= bottom; ++row) SumDeviations(plane[row] + left, width, s.mean, &linear, &squares);
-    const double variance = (squares - linear * linear / s.count) / (s.count - 1);
-    s.standardDeviation = variance > 0.0 ? std::sqrt(variance) : 0.0;
+    const double variance = squares / (s.count - 1);
+    s.standardDeviation = variance > 0.0 && std::isfinite(variance) ? std::sqrt(variance) : 0.0;
   }
   *statistics = s;
 }
