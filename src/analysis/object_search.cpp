@@ -78,38 +78,41 @@ ImageObject* MakeNumberedProfileObject(const Image* image, double x, double y, d
   return object;
 }
 
-// Mean and deviation of the values taken by one clipping pass.
-void MeasureTaken(const float* values, int count, bool takeAll, double limit, double* mean, double* deviation) {
+// Mean and deviation of the values taken by one clipping pass, in one sweep:
+// the squares are of the distances from `shift` (one of the values), which keeps
+// them small for flat data.  Every pass of a peak uses the same shift, so that a
+// pass taking the same values as the one before gives the very same mean and
+// the iteration ends.
+void MeasureTaken(const float* values, int count, bool takeAll, double limit, double shift, double* mean,
+                  double* deviation) {
   int taken = 0;
-  double sum = 0.0;
+  double sum = 0.0, squares = 0.0;
   for (int i = 0; i < count; ++i)
     if (takeAll || values[i] < limit) {
-      sum += values[i];
+      const double d = values[i] - shift;
+      sum += d;
+      squares += d * d;
       ++taken;
     }
-  *mean = taken ? sum / taken : 0.0;
+  *mean = taken ? shift + sum / taken : 0.0;
   *deviation = 0.0;
   if (taken < 2) return;
-  double linear = 0.0, squares = 0.0;
-  for (int i = 0; i < count; ++i)
-    if (takeAll || values[i] < limit) {
-      const double d = values[i] - *mean;
-      linear += d;
-      squares += d * d;
-    }
-  const double variance = (squares - linear * linear / taken) / (taken - 1);
+  const double variance = (squares - sum * sum / taken) / (taken - 1);
   *deviation = variance > 0.0 ? std::sqrt(variance) : 0.0;
 }
 
-// The clipping iteration over gathered annulus values.
+// The clipping iteration over gathered annulus values.  It ends when the mean
+// repeats, or when the values taken are all equal: that value is the background,
+// and taking every value again (as a deviation of 0 would) could only lead back
+// to it, round and round, on a flat sky with a star in the annulus.
 void ClipBackground(const float* values, int count, double* mean, double* deviation) {
   double previous = 0.0, b = 0.0, s = 0.0;
+  const double shift = count ? values[0] : 0.0;
   bool first = true;
   for (;;) {
-    const bool takeAll = first || s == 0.0;
-    MeasureTaken(values, count, takeAll, b + kClipSigmas * s, &b, &s);
+    MeasureTaken(values, count, first, b + kClipSigmas * s, shift, &b, &s);
     first = false;
-    if (b == previous) break;
+    if (b == previous || s == 0.0) break;
     previous = b;
   }
   *mean = b;

@@ -33,7 +33,8 @@ int32_t NextObjectNumber(const Image* image);
 ImageObject* MakeProfileObject(const Image* image, double x, double y, double sigma);
 
 // Background of the annulus 16 ≤ d² ≤ 49 around (column, row), clipped to the
-// image, with iterative 3σ clipping until the mean repeats.
+// image, with iterative 3σ clipping until the mean repeats or the values taken
+// are all equal.
 void MeasureAnnulusBackground(SamplePlane plane, int16_t columns, int16_t rows, int16_t column, int16_t row,
                               double* mean, double* standardDeviation);
 

@@ -38,11 +38,12 @@ def annulus_background(data, column, row):
     ring = data[ys, xs][(d2 >= 16) & (d2 <= 49)].astype(np.float64)
     previous, mean, sd, first = 0.0, 0.0, 0.0, True
     while True:
-        taken = ring if first or sd == 0.0 else ring[ring < mean + 3.0 * sd]
+        taken = ring if first else ring[ring < mean + 3.0 * sd]
         first = False
         mean = float(taken.mean()) if taken.size else 0.0
         sd = float(taken.std(ddof=1)) if taken.size >= 2 else 0.0
-        if mean == previous:
+        # Equal values are the background; clipping can't go further.
+        if mean == previous or sd == 0.0:
             return mean, sd
         previous = mean
 

@@ -80,6 +80,9 @@ TEST(FindObjects, PeakTestEdgeCases) {
       // The annulus of a corner pixel in a small image still holds zeros.
       {"a bright corner pixel above its three neighbours", {{0, 0, 5.0f}}, {{0, 0}}},
       {"a negative dip is no peak", {{4, 4, -5.0f}}, {}},
+      // Each star lies in the other's annulus on an otherwise flat sky: the
+      // clipping ends on the flat values instead of going round for ever.
+      {"a star in a flat annulus", {{3, 5, 500.0f}, {7, 5, 5000.0f}}, {{3, 5}, {7, 5}}},
   };
   for (const Case& c : cases) {
     Image* image = MakeImage(12, 10, [](int, int, int) { return 0.0f; });
