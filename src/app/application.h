@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "display/window/mouse_tools.h"  // the tools, TOOL_SELECT..TOOL_MARK
 #include "toolkit/toolkit.h"
 
 namespace quillet {
@@ -36,13 +37,6 @@ constexpr int16_t MENU_ANALYZE = 261;
 constexpr int16_t MENU_WINDOW = 262;
 constexpr int16_t MENU_HELP = 263;
 
-// Mouse tools: the Edit menu's item numbers.
-constexpr int16_t TOOL_SELECT = 13;
-constexpr int16_t TOOL_DRAG = 14;
-constexpr int16_t TOOL_ZOOM_IN = 15;
-constexpr int16_t TOOL_ZOOM_OUT = 16;
-constexpr int16_t TOOL_SHIFT = 17;
-constexpr int16_t TOOL_MARK = 18;
 
 // Returns 0 for EVT_CLOSE and for a refused EVT_QUIT, 1 for every other event.
 int32_t ApplicationCallback(int16_t event, Window* window, int32_t p1, int32_t p2);

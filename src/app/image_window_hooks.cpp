@@ -1,11 +1,15 @@
 // The application's side of the image windows; see image_window_hooks.h.
 #include "app/image_window_hooks.h"
 
+#include "analysis/selection_statistics.h"
 #include "app/application.h"
 #include "app/document_commands.h"
 #include "camera/window/camera_control_window.h"
+#include "display/window/analyze_commands.h"
 #include "display/window/image_window.h"
 #include "display/window/image_window_list.h"
+#include "display/window/mouse_tools.h"
+#include "process/window/geometry_commands.h"
 #include "process/window/process_step.h"
 
 namespace quillet {
@@ -14,20 +18,25 @@ namespace {
 void ImageWindowActivated(Window* window) {
   UpdateMenus();
   RefreshDisplayPage(window);
+  ImageWindow* record = GetImageWindowRecord(window);
+  ShowAnalysisStatistics(record ? record->selection : nullptr);
 }
 
 // The Magnification submenu's mark follows a zoom with the mouse wheel.
 void ImageWindowZoomed(Window*) { UpdateMenus(); }
 
-// Undo hears of every change; the Display page and the menus (Edit > Undo
-// names the last step) follow the data of the window in front.
+// Undo hears of every change; the Display and Analysis pages and the menus
+// (Edit > Undo names the last step) follow the data of the window in front; the
+// selection's statistics are measured again whichever window it is.
 void ImageDataChanged(Image* image) {
   Window* window = GetImageWindow(image);
   NoteImageChanged(window);
-  if (window && window == CurrentImageWindow()) {
-    RefreshDisplayPage(window);
-    UpdateMenus();
-  }
+  ImageWindow* record = GetImageWindowRecord(window);
+  if (record && record->selection) ComputeSelectionStatistics(image, record->selection);
+  if (!window || window != CurrentImageWindow()) return;
+  RefreshDisplayPage(window);
+  ShowAnalysisStatistics(record ? record->selection : nullptr);
+  UpdateMenus();
 }
 
 // The image submenus list the open images; a window that closed takes its Undo
@@ -41,6 +50,16 @@ void ImageListChanged() {
   ClearAnalysisPage();
 }
 
+// The Shift tool moves the samples with wrapping off.
+void ShiftWithoutWrapping(Window* window, double right, double down) { ShiftImage(window, right, down, 0); }
+
+void MouseDown(Window* window, int16_t x, int16_t y) { HandleImageMouseDown(window, x, y, GetCurrentTool()); }
+
+void SelectionChanged(Window* window) {
+  ImageWindow* record = GetImageWindowRecord(window);
+  if (window == CurrentImageWindow()) ShowAnalysisStatistics(record ? record->selection : nullptr);
+}
+
 }  // namespace
 
 void InstallImageWindowHooks() {
@@ -49,6 +68,13 @@ void InstallImageWindowHooks() {
   hooks.activated = &ImageWindowActivated;
   hooks.listChanged = &ImageListChanged;
   hooks.zoomed = &ImageWindowZoomed;
+  hooks.mouseDown = &MouseDown;
+  hooks.mouseMove = &HandleImageMouseMove;
+  hooks.drawObjects = &DrawImageObjects;
+  hooks.drawReadout = &DrawReadoutForMouse;
+  hooks.showPixel = &ShowAnalysisPixel;
+  hooks.selectionChanged = &SelectionChanged;
+  hooks.shiftImage = &ShiftWithoutWrapping;
   SetImageWindowHooks(&hooks);
   SetImageChangedProcedure(&ImageDataChanged);
 }

@@ -3,13 +3,15 @@
 //
 // A command that needs an image window does nothing without one, and so does a
 // command on an image of the wrong type or an item number out of range.
-// Commands whose work belongs to parts of the program still to come (objects,
-// the header and histogram windows) have their place here and do nothing yet.
+// Commands whose work belongs to parts of the program still to come (the
+// header and histogram windows) have their place here and do nothing yet.
 #include "app/application.h"
 #include "app/document_commands.h"
 #include "camera/window/camera_control_window.h"
+#include "display/window/analyze_commands.h"
 #include "display/window/image_window.h"
 #include "display/window/image_window_list.h"
+#include "display/window/mouse_tools.h"
 #include "process/window/process_commands.h"
 #include "process/window/process_step.h"
 #include "toolkit/toolkit.h"
@@ -21,7 +23,9 @@ namespace {
 constexpr int16_t kNew = 1, kOpen = 2, kClose = 3, kSave = 5, kSaveAs = 6, kPageSetup = 8, kPrint = 9,
                   kExit = 11;
 // Edit items.
-constexpr int16_t kUndo = 1, kSelectNone = 9;
+constexpr int16_t kUndo = 1, kCopy = 4, kSelectAll = 8, kSelectNone = 9;
+// Analyze items.
+constexpr int16_t kDefineObjectProfile = 1, kFindObjects = 2, kDeleteObjects = 3;
 // Display items.
 constexpr int16_t kZoomIn = 2, kZoomOut = 3, kCrop = 4, kObjects = 11, kCentroids = 12, kNames = 13,
                   kHeader = 15;
@@ -52,9 +56,25 @@ void EditCommand(Window* window, int16_t item) {
     return;
   }
   if (!window) return;
-  if (item == kUndo && UndoLastStep(window)) UpdateMenus();
-  if (item == kSelectNone) SetImageWindowSelection(window, nullptr);
-  // Select All and Copy come with the mouse tools and the histogram window.
+  switch (item) {
+    case kUndo:
+      if (UndoLastStep(window)) UpdateMenus();
+      break;
+    case kCopy: CopyImageWindowPicture(window); break;
+    case kSelectAll: SelectAllPixels(window); break;
+    case kSelectNone: SelectNoPixels(window); break;
+    default: break;
+  }
+}
+
+void AnalyzeCommand(Window* window, int16_t item) {
+  if (!window) return;
+  switch (item) {
+    case kDefineObjectProfile: DefineObjectProfile(window); break;
+    case kFindObjects: FindObjectsCommand(window); break;
+    case kDeleteObjects: DeleteObjectsCommand(window); break;
+    default: break;
+  }
 }
 
 void DisplayCommand(Window* window, ImageWindow* record, int16_t item) {
@@ -142,6 +162,7 @@ void DispatchMenuCommand(int16_t menu, int16_t item) {
     case MENU_FILE: FileCommand(item); break;
     case MENU_EDIT: EditCommand(window, item); break;
     case MENU_DISPLAY: DisplayCommand(window, record, item); break;
+    case MENU_ANALYZE: AnalyzeCommand(window, item); break;
     case MENU_WINDOW: WindowCommand(item); break;
     case MENU_HELP:
       if (item == 1) RunAboutBox();
@@ -157,7 +178,7 @@ void DispatchMenuCommand(int16_t menu, int16_t item) {
       UpdateMenus();
       break;
     default:
-      // Align and Mosaic (139, 140) and Analyze (261) join with their operations.
+      // Align and Mosaic (139, 140) join with their operations.
       break;
   }
 }

@@ -86,6 +86,13 @@ int RunSeparateCommand(int argc, char** argv);
 // The displayed picture as a PNG file (cli_render.cpp).
 int RunRenderCommand(int argc, char** argv);
 
+// Measuring (cli_analysis.cpp): stats IN L,T,R,B; find IN; fit IN L,T,R,B; sky IN X Y.
+// A fit that fails and an image without celestial coordinates give CLI_READ_FAILED.
+int RunStatsCommand(int argc, char** argv);
+int RunFindCommand(int argc, char** argv);
+int RunFitCommand(int argc, char** argv);
+int RunSkyCommand(int argc, char** argv);
+
 // Further command groups declare their functions here and add a row to the
 // table in main.cpp.
 

@@ -26,6 +26,10 @@ constexpr CliCommandEntry kCommands[] = {
      "      --invert, --balance R,G,B"},
     {"combine", RunCombineCommand, "R G B OUT"},
     {"separate", RunSeparateCommand, "IN OUT_R OUT_G OUT_B"},
+    {"stats", RunStatsCommand, "IN L,T,R,B"},
+    {"find", RunFindCommand, "IN"},
+    {"fit", RunFitCommand, "IN L,T,R,B"},
+    {"sky", RunSkyCommand, "IN X Y"},
     // Commands of other groups go here, one row each.
 };
 

@@ -1,5 +1,6 @@
-// The clipboard side of metafile pictures: the placeable metafile for
-// programs that read metafiles and a PNG of the same drawing for the others.
+// The clipboard: metafile pictures (the placeable metafile for programs that
+// read metafiles and a PNG of the same drawing for the others) and pictures
+// given as device-independent bitmaps.
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
@@ -36,6 +37,24 @@ int CopyMetafileToClipboard(const MetafilePicture* picture) {
   data->setData(QStringLiteral("image/x-wmf"), wmf);
   data->setData(QStringLiteral("image/png"), png);
   data->setImageData(*rendering);
+  clipboard->setMimeData(data);
+  return 1;
+}
+
+int CopyDIBToClipboard(const DibPixels* dib) {
+  QClipboard* clipboard = QApplication::clipboard();
+  if (clipboard == nullptr || dib == nullptr || dib->pixels == nullptr || dib->width <= 0 || dib->height <= 0)
+    return 0;
+  const QImage picture = DibRegionImage(dib, QRect(0, 0, dib->width, dib->height));
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!picture.save(&buffer, "PNG")) return 0;
+  // PNG explicitly, whatever the platform; the image data lets the platform's
+  // clipboard offer its other image types (BMP, JPEG, TIFF …) as well.
+  auto* data = new QMimeData;
+  data->setData(QStringLiteral("image/png"), png);
+  data->setImageData(picture);
   clipboard->setMimeData(data);
   return 1;
 }

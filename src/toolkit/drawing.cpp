@@ -504,6 +504,12 @@ void DrawDIB(const DibPixels* dib, const Rect* source, const Rect* destination) 
   QRect target(to.left() + (inside.left() - from.left()) * to.width() / from.width(),
                to.top() + (inside.top() - from.top()) * to.height() / from.height(),
                inside.width() * to.width() / from.width(), inside.height() * to.height() / from.height());
+  QImage region = DibRegionImage(dib, inside);
+  PaintImage(port, region, target);
+  RecordImage(port, region, target);
+}
+
+QImage DibRegionImage(const DibPixels* dib, const QRect& inside) {
   QImage region(inside.size(), QImage::Format_RGB32);
   for (int row = 0; row < inside.height(); ++row) {
     int imageRow = inside.top() + row;
@@ -527,8 +533,7 @@ void DrawDIB(const DibPixels* dib, const Rect* source, const Rect* destination) 
       out[column] = 0xFF000000u | pixel;
     }
   }
-  PaintImage(port, region, target);
-  RecordImage(port, region, target);
+  return region;
 }
 
 namespace {

@@ -100,6 +100,10 @@ struct DibPixels {
 // picture.  Stretching takes the nearest pixel.
 void DrawDIB(const DibPixels* dib, const Rect* source, const Rect* destination);
 
+// Puts the whole picture on the clipboard as an image (image/png and the
+// platform's other image types), for pasting into other programs.  1 on success.
+int CopyDIBToClipboard(const DibPixels* dib);
+
 // A raised or pressed 3-D box with centred text, drawn on the window directly.
 void DrawBevelBox(Window* window, const Rect* rect, const char* text, int pressed);
 // The width of the narrowest bevel box that shows `text` whole, with room

@@ -17,6 +17,10 @@ void OpenDrawingPort(QPainter* painter, bool raster, MetafileWriter* recorder, W
 // painter is left to its owner.
 void CloseDrawingPort();
 
+// The pixels of `inside` (rows counted from the top of the picture) as an
+// opaque RGB image.
+QImage DibRegionImage(const DibPixels* dib, const QRect& inside);
+
 }  // namespace quillet
 
 class QImage;

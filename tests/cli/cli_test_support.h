@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -55,12 +56,17 @@ inline Result RunCli(const std::vector<std::string>& arguments) {
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(Scratch() / "out.txt"), ReadAll(Scratch() / "err.txt")};
 }
 
-// Writes a FITS file with the program's writer; samples are value(plane, row, column).
+// Writes a FITS file with the program's writer; samples are value(plane, row, column),
+// and `cards` go before END.
 inline std::string MakeFile(const std::string& name, int bitpix, int naxis, int columns, int rows, int planes, double bzero,
-                     float (*value)(int, int, int)) {
+                     const std::function<float(int, int, int)>& value, const std::vector<std::string>& cards = {}) {
   fs::create_directories(Scratch());
   std::string path = (Scratch() / name).string();
   FITSImage* image = CreateFITSImage(bitpix, naxis, columns, rows, planes, bzero, 1.0);
+  int32_t end = 0;
+  EXPECT_TRUE(FindFITSCard(image->header, "END     ", &end));
+  for (const std::string& card : cards) EXPECT_TRUE(SetFITSCard(&image->header, end++, card.c_str()));
+  EXPECT_TRUE(PutKeywordCard(&image->header, end, "END"));
   for (int p = 0; p < planes; ++p)
     for (int r = 0; r < rows; ++r)
       for (int c = 0; c < columns; ++c) image->data[p][r][c] = value(p, r, c);

@@ -18,6 +18,7 @@
 namespace quillet {
 
 struct Camera;
+struct ImageObject;
 
 // What the window side asks of the application.  Entries left nullptr do nothing
 // (a write then fails).
@@ -70,5 +71,11 @@ bool GetLiveRedraw();
 // Empties the Analysis page's figures when it is shown: called when the last
 // image window has closed.
 void ClearAnalysisPage();
+
+// The Analysis page, when shown: the pixel under window point (x, y) of an image
+// window (nullptr or a point outside the image empties the fields), and the
+// statistics stored in a selection (nullptr empties them).
+void ShowAnalysisPixel(Window* window, int16_t x, int16_t y);
+void ShowAnalysisStatistics(const ImageObject* selection);
 
 }  // namespace quillet

@@ -8,6 +8,7 @@
 #include "display/window/image_window.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "base/memory.h"
 #include "display/display_render.h"
@@ -89,12 +90,10 @@ void LayoutScrollBars(Window* window) {
   SetItemRect(window, kHorizontalScrollItem, &layout.horizontalBar);
 }
 
-// The selection's outline on an open port: inverting, so a second call erases it.
-void OutlineSelection(Window* window, const ImageWindow* record) {
-  if (!record->selection) return;
-  int16_t left, top, right, bottom;
-  GetObjectBounds(record->selection, &left, &top, &right, &bottom);
-  Rect pixels = {left, top, right + 1, bottom + 1};
+// An inclusive pixel rectangle's outline on an open port: inverting, so a second
+// call erases it.
+void OutlinePixels(Window* window, const Rect& inclusive) {
+  Rect pixels = {inclusive.left, inclusive.top, inclusive.right + 1, inclusive.bottom + 1};
   Rect outline;
   ImageToWindowRect(window, &pixels, &outline);
   const int16_t mode = GetDrawMode();
@@ -104,11 +103,15 @@ void OutlineSelection(Window* window, const ImageWindow* record) {
   SetDrawMode(mode);
 }
 
+void OutlineSelection(Window* window, const ImageWindow* record) {
+  if (!record->selection) return;
+  int16_t left, top, right, bottom;
+  GetObjectBounds(record->selection, &left, &top, &right, &bottom);
+  OutlinePixels(window, {left, top, right, bottom});
+}
+
 void DrawBoxes(Window* window, const ImageWindow* record, const ImageWindowLayout& layout) {
-  DrawBevelBox(window, &layout.magnificationBox,
-               GetMagnificationText(record->view.settings.magnification), 0);
-  DrawBevelBox(window, &layout.colorBox, ColorBoxText(record), 0);
-  DrawBevelBox(window, &layout.coordinateBox, "M", 0);
+  for (int16_t box : {BOX_MAGNIFICATION, BOX_COLOR, BOX_COORDINATES}) DrawImageWindowBox(window, box, 0);
   // The corner between the two scroll bars.
   Rect corner = {layout.verticalBar.left, layout.horizontalBar.top, layout.verticalBar.right,
                  layout.horizontalBar.bottom};
@@ -118,6 +121,8 @@ void DrawBoxes(Window* window, const ImageWindow* record, const ImageWindowLayou
 }  // namespace
 
 void SetImageWindowHooks(const ImageWindowHooks* hooks) { Hooks() = hooks ? *hooks : ImageWindowHooks{}; }
+
+const ImageWindowHooks* GetImageWindowHooks() { return &Hooks(); }
 
 // ---- Life cycle ---------------------------------------------------------------------
 
@@ -540,6 +545,50 @@ void DrawSelectionOutline(Window* window) {
   EndDrawing(window);
 }
 
+void DrawPixelRectOutline(Window* window, const Rect* pixels) {
+  if (!GetImageWindowRecord(window)) return;
+  Rect area;
+  GetImageAreaRect(window, &area);
+  BeginDrawing(window);
+  SetClipRect(&area);
+  OutlinePixels(window, *pixels);
+  ClearClip();
+  EndDrawing(window);
+}
+
+int16_t HitImageWindowBox(Window* window, int32_t x, int32_t y, Rect* rect) {
+  ImageWindowLayout layout;
+  GetImageWindowLayout(window, &layout);
+  const struct {
+    int16_t box;
+    const Rect* rect;
+  } boxes[] = {{BOX_MAGNIFICATION, &layout.magnificationBox},
+               {BOX_COLOR, &layout.colorBox},
+               {BOX_COORDINATES, &layout.coordinateBox}};
+  for (const auto& b : boxes)
+    if (PointInRect(x, y, b.rect)) {
+      if (rect) *rect = *b.rect;
+      return b.box;
+    }
+  return BOX_NONE;
+}
+
+void DrawImageWindowBox(Window* window, int16_t box, int pressed) {
+  ImageWindow* record = GetImageWindowRecord(window);
+  if (!record) return;
+  ImageWindowLayout layout;
+  GetImageWindowLayout(window, &layout);
+  switch (box) {
+    case BOX_MAGNIFICATION:
+      DrawBevelBox(window, &layout.magnificationBox, GetMagnificationText(record->view.settings.magnification),
+                   pressed);
+      break;
+    case BOX_COLOR: DrawBevelBox(window, &layout.colorBox, ColorBoxText(record), pressed); break;
+    case BOX_COORDINATES: DrawBevelBox(window, &layout.coordinateBox, "M", pressed); break;
+    default: break;
+  }
+}
+
 void SetImageWindowSelection(Window* window, ImageObject* selection) {
   ImageWindow* record = GetImageWindowRecord(window);
   if (!record) return;
@@ -594,6 +643,13 @@ void PaintImageWindow(Window* window) {
   if (record->coordinateMode != COORDINATES_NONE && Hooks().drawReadout) Hooks().drawReadout(window);
   EndDrawing(window);
   DrawBoxes(window, record, layout);
+}
+
+int CopyImageWindowPicture(Window* window) {
+  ImageWindow* record = GetImageWindowRecord(window);
+  if (!record || !record->view.bitmap) return 0;
+  const DibPixels dib = DibOf(record->view.bitmap);
+  return CopyDIBToClipboard(&dib);
 }
 
 const char* GetMagnificationText(int16_t magnification) {

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 
+#include "analysis/readout_text.h"  // CoordinateMode
 #include "display/display_view.h"
 #include "image/image.h"
 #include "image/image_object.h"
@@ -26,14 +27,6 @@
 namespace quillet {
 
 struct Camera;  // the camera whose exposures arrive in a window (camera/camera.h)
-
-// Mouse-coordinate modes, numbered as the Mouse coordinates submenu.
-enum CoordinateMode : int16_t {
-  COORDINATES_NONE = 1,
-  COORDINATES_COLUMN_ROW = 2,
-  COORDINATES_X_Y = 3,
-  COORDINATES_RA_DEC = 4,
-};
 
 // Display flags of a window.
 constexpr uint16_t SHOW_OBJECTS = 1;
@@ -82,7 +75,17 @@ struct ImageWindowHooks {
   void (*drawObjects)(Window* window);
   // The readout strip, with the port open and no clipping.
   void (*drawReadout)(Window* window);
+  // The Analysis page's pixel fields for the window point (the mouse tools'
+  // drags report through this).
+  void (*showPixel)(Window* window, int16_t x, int16_t y);
+  // After the window's selection was made or removed: its statistics on the
+  // Analysis page and the histogram window.
+  void (*selectionChanged)(Window* window);
+  // The Shift tool's move of the samples by (right, down) image pixels.
+  void (*shiftImage)(Window* window, double right, double down);
 };
+// The hooks installed (all nullptr before any are).
+const ImageWindowHooks* GetImageWindowHooks();
 void SetImageWindowHooks(const ImageWindowHooks* hooks);  // copied; nullptr clears
 
 // ---- Life cycle ---------------------------------------------------------------------
@@ -170,6 +173,23 @@ void ToggleImageWindowDisplayFlag(Window* window, uint16_t flag);
 void SetImageWindowSelection(Window* window, ImageObject* selection);
 // The selection's outline drawn in the inverting mode: drawing it twice erases it.
 void DrawSelectionOutline(Window* window);
+// The outline of the inclusive pixel rectangle, inverting and clipped to the
+// image area (the Select tool's rubber band); drawing it twice erases it.
+void DrawPixelRectOutline(Window* window, const Rect* pixels);
+
+// The three boxes along the window's edges that pop up menus.
+enum ImageWindowBox : int16_t {
+  BOX_NONE = 0,
+  BOX_MAGNIFICATION = 1,
+  BOX_COLOR = 2,
+  BOX_COORDINATES = 3,
+};
+// The box under a window point, or BOX_NONE; its rectangle when `rect` is given.
+int16_t HitImageWindowBox(Window* window, int32_t x, int32_t y, Rect* rect);
+void DrawImageWindowBox(Window* window, int16_t box, int pressed);
+
+// Edit > Copy: the picture as displayed (the display bitmap) on the clipboard.
+int CopyImageWindowPicture(Window* window);
 
 // Paints the whole window as EVT_UPDATE does.
 void PaintImageWindow(Window* window);

@@ -1,0 +1,114 @@
+"""Independent answers for the analysis tests, from numpy, scipy and astropy.
+
+Each command reads what the test wrote and prints one result per line:
+  stats RAW COLUMNS ROWS L T R B...   numpy statistics of each inclusive rectangle
+  find RAW COLUMNS ROWS               peaks above their clipped annulus background
+  fit RAW COLUMNS ROWS L T R B P...   scipy.optimize.least_squares of the Gaussian
+  solve N M A... B...                 numpy.linalg.solve and inv
+  sky HEADER X Y [X Y ...]            astropy.wcs all_pix2world (0-based image points)
+RAW files hold float32 samples row by row.
+"""
+import sys
+
+import numpy as np
+
+
+def load(path, columns, rows):
+    return np.fromfile(path, dtype=np.float32).reshape(int(rows), int(columns))
+
+
+def stats(args):
+    data = load(*args[:3])
+    corners = list(map(int, args[3:]))
+    for left, top, right, bottom in zip(*[iter(corners)] * 4):
+        box = data[top:bottom + 1, left:right + 1].astype(np.float64)
+        flat = box.ravel()
+        low, high = int(np.argmin(flat)), int(np.argmax(flat))
+        width = right - left + 1
+        std = float(np.std(flat, ddof=1)) if flat.size > 1 else 0.0
+        print(flat.size, repr(float(flat.sum())), repr(float(flat[low])), left + low % width, top + low // width,
+              repr(float(flat[high])), left + high % width, top + high // width, repr(float(flat.mean())),
+              repr(std))
+
+
+def annulus_background(data, column, row):
+    rows, columns = data.shape
+    ys, xs = np.mgrid[max(row - 7, 0):min(row + 7, rows - 1) + 1, max(column - 7, 0):min(column + 7, columns - 1) + 1]
+    d2 = (xs - column) ** 2 + (ys - row) ** 2
+    ring = data[ys, xs][(d2 >= 16) & (d2 <= 49)].astype(np.float64)
+    previous, mean, sd, first = 0.0, 0.0, 0.0, True
+    while True:
+        taken = ring if first else ring[ring < mean + 3.0 * sd]
+        first = False
+        mean = float(taken.mean()) if taken.size else 0.0
+        sd = float(taken.std(ddof=1)) if taken.size >= 2 else 0.0
+        # Equal values are the background; clipping can't go further.
+        if mean == previous or sd == 0.0:
+            return mean, sd
+        previous = mean
+
+
+def find(args):
+    data = load(*args[:3])
+    padded = np.pad(data, 1, constant_values=-np.inf)
+    peak = np.ones(data.shape, dtype=bool)
+    rows, columns = data.shape
+    for dy in (-1, 0, 1):
+        for dx in (-1, 0, 1):
+            if dx or dy:
+                peak &= data > padded[1 + dy:1 + dy + rows, 1 + dx:1 + dx + columns]
+    for row, column in zip(*np.nonzero(peak)):  # row-major, the scan order
+        mean, sd = annulus_background(data, column, row)
+        if data[row, column] > mean + 3.0 * sd:
+            print(column, row)
+
+
+def fit(args):
+    from scipy.optimize import least_squares
+    data = load(*args[:3])
+    left, top, right, bottom = map(int, args[3:7])
+    start = np.array(list(map(float, args[7:12])))
+    ys, xs = np.mgrid[top:bottom + 1, left:right + 1]
+    values = data[top:bottom + 1, left:right + 1].astype(np.float64).ravel()
+    xs, ys = xs.ravel().astype(np.float64), ys.ravel().astype(np.float64)
+
+    def residuals(p):
+        b, a, x0, y0, s = p
+        return b + a * np.exp(-((xs - x0) ** 2 + (ys - y0) ** 2) / (2 * s * s)) - values
+
+    result = least_squares(residuals, start, method="lm", xtol=1e-12, ftol=1e-12, gtol=1e-12)
+    print(" ".join(repr(float(v)) for v in result.x))
+
+
+def solve(args):
+    n, m = int(args[0]), int(args[1])
+    numbers = list(map(float, args[2:]))
+    a = np.array(numbers[:n * n]).reshape(n, n)
+    b = np.array(numbers[n * n:n * n + n * m]).reshape(n, m)
+    try:
+        x = np.linalg.solve(a, b)
+        inverse = np.linalg.inv(a)
+    except np.linalg.LinAlgError:
+        print("singular")
+        return
+    print(" ".join(repr(float(v)) for v in x.ravel()))
+    print(" ".join(repr(float(v)) for v in inverse.ravel()))
+
+
+def sky(args):
+    import warnings
+    from astropy.io import fits
+    from astropy.wcs import WCS
+    with open(args[0]) as stream:
+        header = fits.Header.fromstring(stream.read())
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        wcs = WCS(header)
+    points = np.array(list(map(float, args[1:]))).reshape(-1, 2) + 1.0
+    world = wcs.all_pix2world(points, 1)
+    for ra, dec in world:
+        print(repr(float(ra % 360.0)), repr(float(dec)))
+
+
+if __name__ == "__main__":
+    {"stats": stats, "find": find, "fit": fit, "solve": solve, "sky": sky}[sys.argv[1]](sys.argv[2:])

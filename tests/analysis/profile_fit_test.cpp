@@ -1,0 +1,124 @@
+// The profile fit on generated Gaussian stars against scipy.optimize.least_squares
+// over the same pixels, its accuracy against the truth at signal-to-noise 100,
+// the centroid over every column, and the failures Define Object Profile reports.
+#include "analysis/profile_fit.h"
+
+#include <cmath>
+#include <random>
+
+#include "analysis/selection_statistics.h"
+#include "base/memory.h"
+#include "oracle_support.h"
+
+namespace quillet {
+namespace {
+
+using namespace analysis_testing;
+
+struct Star {
+  double background, amplitude, x, y, sigma;
+};
+
+Image* MakeStar(const Star& s, double noise, unsigned seed, int16_t size = 31) {
+  std::mt19937 random(seed);
+  std::normal_distribution<double> gauss(0.0, noise > 0 ? noise : 1.0);
+  return MakeImage(size, size, [&](int, int row, int column) {
+    const double q = (column - s.x) * (column - s.x) + (row - s.y) * (row - s.y);
+    return static_cast<float>(s.background + s.amplitude * std::exp(-q / (2 * s.sigma * s.sigma)) +
+                              (noise > 0 ? gauss(random) : 0.0));
+  });
+}
+
+TEST(ProfileFit, BrightStarsAgreeWithScipyAndNoisyStarsFindTheTruth) {
+  struct Case {
+    const char* name;
+    Star star;
+    double noise;
+    double scipyTolerance;  // centre and width, pixels
+    double truthTolerance;  // centre, pixels
+  } cases[] = {
+      {"narrow, no noise", {100, 5000, 15.3, 14.8, 1.1}, 0.0, 0.01, 0.01},
+      {"wide, sub-pixel centre", {200, 3000, 14.62, 15.27, 2.6}, 1.0, 0.01, 0.05},
+      {"medium, light noise", {50, 8000, 15.5, 15.5, 1.7}, 5.0, 0.01, 0.05},
+      // Signal-to-noise 100 at the peak.
+      {"signal-to-noise 100", {1000, 2000, 15.21, 14.66, 1.5}, 20.0, 0.01, 0.05},
+  };
+  for (const Case& c : cases) {
+    Image* image = MakeStar(c.star, c.noise, 99);
+    ImageObject* selection = NewImageObject(OBJECT_RECTANGLE, 7, 7, 23, 23);
+    ImageObject* object = nullptr;
+    ASSERT_EQ(FitSelectionProfile(image, selection, &object), PROFILE_FITTED) << c.name;
+    double fitted[kProfileParameters];
+    for (int i = 0; i < kProfileParameters; ++i) fitted[i] = GetObjectValue(object, SLOT_BACKGROUND + i);
+    // scipy starts where the program starts: minimum, range, brightest pixel, centroid radius.
+    std::ostringstream arguments;
+    arguments.precision(17);
+    arguments << "fit " << WritePlane(image, "star") << " 7 7 23 23 " << GetObjectValue(selection, SLOT_BACKGROUND)
+              << " " << GetObjectValue(selection, SLOT_AMPLITUDE) << " "
+              << GetObjectValue(selection, STAT_MAXIMUM_COLUMN) << " " << GetObjectValue(selection, STAT_MAXIMUM_ROW)
+              << " " << GetObjectValue(selection, SLOT_WIDTH);
+    const auto lines = RunOracle(arguments.str());
+    ASSERT_EQ(lines.size(), 1u);
+    const std::vector<double> scipy = Numbers(lines[0]);
+    ASSERT_EQ(scipy.size(), 5u);
+    EXPECT_NEAR(fitted[PROFILE_X], scipy[PROFILE_X], c.scipyTolerance) << c.name;
+    EXPECT_NEAR(fitted[PROFILE_Y], scipy[PROFILE_Y], c.scipyTolerance) << c.name;
+    EXPECT_NEAR(fitted[PROFILE_WIDTH], std::fabs(scipy[PROFILE_WIDTH]), c.scipyTolerance) << c.name;
+    EXPECT_NEAR(fitted[PROFILE_X], c.star.x, c.truthTolerance) << c.name;
+    EXPECT_NEAR(fitted[PROFILE_Y], c.star.y, c.truthTolerance) << c.name;
+    EXPECT_NEAR(fitted[PROFILE_AMPLITUDE], c.star.amplitude, c.star.amplitude * 0.05) << c.name;
+    // The object's circle (3s) encloses the star; its centre is the fitted one.
+    EXPECT_EQ(GetObjectValue(object, SLOT_CENTER_X), fitted[PROFILE_X]);
+    EXPECT_GT(3 * GetObjectValue(object, SLOT_WIDTH), 2 * c.star.sigma) << c.name;
+    FreeImageObject(object);
+    FreeImageObject(selection);
+    DestroyImage(image);
+  }
+}
+
+TEST(ProfileFit, FlatSelectionsAndMissingMemoryFailWithoutLeaks) {
+  const long before = CountLiveAllocations();
+  Image* flat = MakeImage(20, 20, [](int, int, int) { return 40.0f; });
+  ImageObject* selection = NewImageObject(OBJECT_RECTANGLE, 2, 2, 12, 12);
+  ImageObject* object = nullptr;
+  EXPECT_EQ(FitSelectionProfile(flat, selection, &object), PROFILE_NOT_FITTED) << "no amplitude to start from";
+  EXPECT_EQ(object, nullptr);
+  DestroyImage(flat);
+  Image* star = MakeStar({100, 5000, 7.3, 7.8, 1.2}, 0.0, 1, 16);
+  SetObjectBounds(selection, 0, 0, 15, 15);
+  SetAllocationFailureCountdown(0);
+  EXPECT_EQ(FitSelectionProfile(star, selection, &object), PROFILE_NOT_FITTED) << "no workspace";
+  SetAllocationFailureCountdown(-1);
+  EXPECT_EQ(FitSelectionProfile(star, selection, &object), PROFILE_FITTED);
+  FreeImageObject(object);
+  FreeImageObject(selection);
+  DestroyImage(star);
+  EXPECT_EQ(CountLiveAllocations(), before);
+}
+
+TEST(ProfileFit, NaNInTheDataFailsTheFit) {
+  Image* star = MakeStar({100, 5000, 10.2, 9.7, 1.5}, 0.0, 1, 21);
+  GetImageRow(star, 0, 12)[13] = NAN;
+  ImageObject* selection = NewImageObject(OBJECT_RECTANGLE, 4, 4, 16, 16);
+  double a[kProfileParameters] = {100, 5000, 10, 10, 1.5};
+  EXPECT_EQ(FitProfileModel(GetImagePlane(star, 0), selection, CircularGaussianModel, kProfileParameters, a,
+                            kProfileTolerance, kProfileMaxEvaluations),
+            0);
+  FreeImageObject(selection);
+  DestroyImage(star);
+}
+
+TEST(Centroid, EveryColumnOfTheRectangleCounts) {
+  // All the light is in the rightmost column of the rectangle.
+  Image* image = MakeImage(10, 10, [](int, int row, int column) { return column == 6 && row == 4 ? 10.0f : 0.0f; });
+  ImageObject* object = NewImageObject(OBJECT_RECTANGLE, 2, 2, 6, 6);
+  CentroidObject(object, GetImagePlane(image, 0));
+  EXPECT_EQ(GetObjectValue(object, SLOT_CENTER_X), 6.0);
+  EXPECT_EQ(GetObjectValue(object, SLOT_CENTER_Y), 4.0);
+  EXPECT_EQ(GetObjectValue(object, SLOT_WIDTH), 0.0);
+  FreeImageObject(object);
+  DestroyImage(image);
+}
+
+}  // namespace
+}  // namespace quillet

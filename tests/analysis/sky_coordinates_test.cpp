@@ -1,0 +1,151 @@
+// Sky coordinates against astropy.wcs all_pix2world for TAN + CD, SIN + CDELT
+// with CROTA2, and TAN-SIP headers; headers without celestial axes give none;
+// and the readout texts built on them.
+#include "analysis/sky_coordinates.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "analysis/readout_text.h"
+#include "oracle_support.h"
+
+namespace quillet {
+namespace {
+
+using namespace analysis_testing;
+
+// Cards of a 2-axis header, 80 characters each, ending with END.
+struct Header {
+  std::vector<std::string> cards;
+  std::vector<char*> slots;
+  explicit Header(const std::vector<std::pair<std::string, std::string>>& keywords) {
+    auto add = [&](const std::string& card) { cards.push_back((card + std::string(80, ' ')).substr(0, 80)); };
+    add("SIMPLE  =                    T");
+    add("BITPIX  =                  -32");
+    add("NAXIS   =                    2");
+    add("NAXIS1  =                  200");
+    add("NAXIS2  =                  150");
+    for (const auto& [key, value] : keywords) add((key + "        ").substr(0, 8) + "= " + value);
+    add("END");
+    for (std::string& card : cards) slots.push_back(card.data());
+    slots.push_back(nullptr);
+  }
+  FITSHeader fits() { return slots.data(); }
+  std::string Write(const std::string& name) {
+    const fs::path path = WorkFolder() / name;
+    std::ofstream out(path);
+    for (const std::string& card : cards) out << card;
+    return path.string();
+  }
+};
+
+const std::vector<std::pair<std::string, std::string>> kTanCd = {
+    {"CTYPE1", "'RA---TAN'"}, {"CTYPE2", "'DEC--TAN'"}, {"CRPIX1", "100.5"},  {"CRPIX2", "75.25"},
+    {"CRVAL1", "83.8221"},    {"CRVAL2", "-5.3911"},    {"CD1_1", "-2.1E-4"}, {"CD1_2", "3.0E-5"},
+    {"CD2_1", "2.9E-5"},      {"CD2_2", "2.1E-4"},
+};
+const std::vector<std::pair<std::string, std::string>> kSinCrota = {
+    {"CTYPE1", "'RA---SIN'"}, {"CTYPE2", "'DEC--SIN'"},  {"CRPIX1", "90"},     {"CRPIX2", "80"},
+    {"CRVAL1", "359.95"},     {"CRVAL2", "62.5"},        {"CDELT1", "-0.0004"}, {"CDELT2", "0.0004"},
+    {"CROTA2", "23.5"},
+};
+const std::vector<std::pair<std::string, std::string>> kTanSip = {
+    {"CTYPE1", "'RA---TAN-SIP'"}, {"CTYPE2", "'DEC--TAN-SIP'"}, {"CRPIX1", "101"},    {"CRPIX2", "76"},
+    {"CRVAL1", "210.8"},          {"CRVAL2", "54.35"},          {"CD1_1", "-3.0E-4"}, {"CD1_2", "1.0E-6"},
+    {"CD2_1", "-1.2E-6"},         {"CD2_2", "3.0E-4"},          {"A_ORDER", "2"},     {"A_0_2", "2.5E-6"},
+    {"A_1_1", "-1.9E-6"},         {"A_2_0", "4.1E-6"},          {"B_ORDER", "2"},     {"B_0_2", "-3.2E-6"},
+    {"B_1_1", "2.2E-6"},          {"B_2_0", "1.1E-6"},
+};
+
+TEST(SkyCoordinates, AgreeWithAstropyWithinAHundredthOfAnArcsecond) {
+  struct Case {
+    const char* name;
+    const std::vector<std::pair<std::string, std::string>>* keywords;
+  } cases[] = {{"TAN + CD", &kTanCd}, {"SIN + CDELT/CROTA2", &kSinCrota}, {"TAN-SIP", &kTanSip}};
+  const std::vector<std::pair<double, double>> points = {{0, 0}, {199, 149}, {99.5, 74.25}, {12.3, 140.8}, {180, 3}};
+  for (const Case& c : cases) {
+    Header header(*c.keywords);
+    SkyCoordinates* sky = CreateSkyCoordinates(header.fits());
+    ASSERT_NE(sky, nullptr) << c.name;
+    std::ostringstream arguments;
+    arguments << "sky " << header.Write("header.txt");
+    for (auto [x, y] : points) arguments << " " << x << " " << y;
+    const auto lines = RunOracle(arguments.str());
+    ASSERT_EQ(lines.size(), points.size()) << c.name;
+    for (size_t i = 0; i < points.size(); ++i) {
+      const std::vector<double> want = Numbers(lines[i]);
+      double ra, dec;
+      ASSERT_TRUE(ImagePointToSky(sky, points[i].first, points[i].second, &ra, &dec));
+      double dra = std::fmod(std::fabs(ra - want[0]), 360.0);
+      if (dra > 180) dra = 360 - dra;
+      EXPECT_LT(dra * std::cos(dec * M_PI / 180) * 3600, 0.01) << c.name << " point " << i;
+      EXPECT_LT(std::fabs(dec - want[1]) * 3600, 0.01) << c.name << " point " << i;
+    }
+    FreeSkyCoordinates(sky);
+  }
+}
+
+TEST(SkyCoordinates, HeadersWithoutCelestialAxesGiveNone) {
+  Header plain({});
+  EXPECT_EQ(CreateSkyCoordinates(plain.fits()), nullptr);
+  Header linear({{"CTYPE1", "'X'"}, {"CTYPE2", "'Y'"}, {"CRPIX1", "1"}, {"CRPIX2", "1"}, {"CDELT1", "1"}});
+  EXPECT_EQ(CreateSkyCoordinates(linear.fits()), nullptr);
+}
+
+TEST(ReadoutText, EveryModeAndImageType) {
+  Image* mono = MakeImage(8, 6, [](int, int row, int column) { return row * 10.0f + column + 0.25f; });
+  Image* rgb = MakeImage(8, 6, [](int plane, int, int) { return plane * 100.0f + 1.5f; }, 3);
+  Image* complex = MakeImage(8, 6, [](int plane, int, int) { return plane ? -2.0f : 3.0f; }, 2);
+  Header tan(kTanCd);
+  SkyCoordinates* sky = CreateSkyCoordinates(tan.fits());
+  struct Case {
+    const Image* image;
+    int16_t mode, frame;
+    ReadoutPoint point;
+    SkyCoordinates* sky;
+    const char* text;
+  } cases[] = {
+      {mono, COORDINATES_COLUMN_ROW, 1, {3.2, 4.4, 3, 4}, nullptr, "Col:    3  Row:    4  Value:   43.25"},
+      {mono, COORDINATES_X_Y, 1, {3.2, 4.4, 3, 4}, nullptr, "X:    3.20  Y:    4.40  Value:   43.25"},
+      {mono, COORDINATES_RA_DEC, 1, {3, 4, 3, 4}, nullptr, "R.A.: 00 00 00.00  Dec.: +00 00 00.0  Value:   43.25"},
+      {mono, COORDINATES_COLUMN_ROW, 1, {8, 1, 8, 1}, nullptr, ""},
+      {mono, COORDINATES_COLUMN_ROW, 1, {-0.6, 1, -1, 1}, nullptr, ""},
+      {rgb, COORDINATES_COLUMN_ROW, 1, {0, 0, 0, 0}, nullptr, "Col:    0  Row:    0  R:    1.50  G:  101.50  B:  201.50"},
+      {rgb, COORDINATES_COLUMN_ROW, 3, {0, 0, 0, 0}, nullptr, "Col:    0  Row:    0  G:  101.50"},
+      {complex, COORDINATES_COLUMN_ROW, 1, {1, 1, 1, 1}, nullptr, "Col:    1  Row:    1  Re:    3.00  Im:   -2.00"},
+      // CRPIX (100.5, 75.25) is image point (99.5, 74.25): the reference value itself.
+      {mono, COORDINATES_RA_DEC, 1, {99.5, 74.25, 3, 4}, sky, "R.A.: 05 35 17.30  Dec.: -05 23 28.0  Value:   43.25"},
+  };
+  char text[160];
+  for (const Case& c : cases) {
+    FormatReadoutText(c.image, c.mode, c.frame, c.point, c.sky, text, sizeof text);
+    EXPECT_STREQ(text, c.text);
+  }
+  FormatPixelValue(rgb, 2, 2, text, sizeof text);
+  EXPECT_STREQ(text, "1.50,101.50,201.50");
+  FormatPixelValue(mono, 9, 2, text, sizeof text);
+  EXPECT_STREQ(text, "");
+  FreeSkyCoordinates(sky);
+  DestroyImage(mono);
+  DestroyImage(rgb);
+  DestroyImage(complex);
+}
+
+TEST(ReadoutText, SexagesimalFieldsNeverShowSixtySeconds) {
+  struct Case {
+    double ra, dec;
+    const char* text;
+  } cases[] = {
+      {-12.5 * 15 + 360, -12.5, "R.A.: 11 30 00.00  Dec.: -12 30 00.0"},
+      {359.99999999, 29.999999999, "R.A.: 00 00 00.00  Dec.: +30 00 00.0"},
+      {15 * (1 + 59.0 / 60 + 59.996 / 3600), -0.00001, "R.A.: 02 00 00.00  Dec.: +00 00 00.0"},
+  };
+  char text[80];
+  for (const Case& c : cases) {
+    FormatSkyText(c.ra, c.dec, text, sizeof text);
+    EXPECT_STREQ(text, c.text);
+  }
+}
+
+}  // namespace
+}  // namespace quillet

@@ -1,0 +1,76 @@
+// quillet-cli stats, find, fit and sky: exact output lines, the order objects
+// are made in, the fit's failure message and the statuses.
+#include <cmath>
+
+#include "cli_test_support.h"
+
+namespace quillet {
+namespace {
+
+// A 30 x 20 sky of 100 with Gaussian stars (amplitude, σ 1.4) at the given points.
+std::string MakeStarFile(const std::string& name, const std::vector<std::pair<double, double>>& stars,
+                         const std::vector<std::string>& cards = {}) {
+  return MakeFile(name, -32, 2, 30, 20, 1, 0.0,
+                  [&](int, int row, int column) {
+                    double v = 100.0;
+                    for (auto [x, y] : stars) {
+                      const double q = (column - x) * (column - x) + (row - y) * (row - y);
+                      v += 2000.0 * std::exp(-q / (2 * 1.4 * 1.4));
+                    }
+                    return static_cast<float>(v);
+                  },
+                  cards);
+}
+
+TEST(CliAnalysis, StatsPrintsEveryFigureOfTheInclusiveRectangle) {
+  const std::string path = MakeFile("ramp.fit", -32, 2, 6, 4, 1, 0.0,
+                                    [](int, int row, int column) { return row * 6.0f + column; });
+  const Result result = RunCli({"stats", path, "1,1,3,2"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "count=6 sum=66 min=7 mincol=1 minrow=1 max=15 maxcol=3 maxrow=2 mean=11 std=3.40587727318528\n");
+  for (const char* bad : {"1,1,6,2", "3,1,1,2", "1,1,3", "a,b,c,d", "-1,0,2,2"})
+    EXPECT_EQ(RunCli({"stats", path, bad}).status, 1) << bad;
+}
+
+TEST(CliAnalysis, FindPrintsObjectsInTheOrderMade) {
+  const std::string path = MakeStarFile("stars.fit", {{20, 5}, {7, 12}});
+  const Result result = RunCli({"find", path});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "Object 1\t20.000\t5.000\t1.300\nObject 2\t7.000\t12.000\t1.300\n");
+}
+
+TEST(CliAnalysis, FitPrintsTheProfileOrTheFailureMessage) {
+  const std::string path = MakeStarFile("one.fit", {{14.3, 9.6}});
+  const Result result = RunCli({"fit", path, "8,3,21,16"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  double b, a, x, y, s;
+  ASSERT_EQ(std::sscanf(result.out.c_str(), "background=%lf amplitude=%lf x=%lf y=%lf width=%lf", &b, &a, &x, &y, &s),
+            5)
+      << result.out;
+  EXPECT_NEAR(b, 100, 0.01);
+  EXPECT_NEAR(a, 2000, 0.1);
+  EXPECT_NEAR(x, 14.3, 1e-4);
+  EXPECT_NEAR(y, 9.6, 1e-4);
+  EXPECT_NEAR(s, 1.4, 1e-4);
+  const Result flat = RunCli({"fit", path, "0,0,2,2"});
+  EXPECT_EQ(flat.status, 2);
+  EXPECT_EQ(flat.err,
+            "Can't fit object model to image data in the selected region.  Try selecting a different image region.\n");
+}
+
+TEST(CliAnalysis, SkyPrintsTheReadoutTextOrStatusTwoWithoutCelestialCoordinates) {
+  const std::string path = MakeStarFile(
+      "wcs.fit", {}, {"CTYPE1  = 'RA---TAN'", "CTYPE2  = 'DEC--TAN'", "CRPIX1  =                 11.0",
+                      "CRPIX2  =                  6.0", "CRVAL1  =               187.25", "CRVAL2  =              -12.5",
+                      "CDELT1  =              -0.0005", "CDELT2  =               0.0005"});
+  const Result result = RunCli({"sky", path, "10", "5"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "R.A.: 12 29 00.00  Dec.: -12 30 00.0\n");
+  const std::string plain = MakeStarFile("plain.fit", {});
+  EXPECT_EQ(RunCli({"sky", plain, "10", "5"}).status, 2);
+  EXPECT_EQ(RunCli({"sky", plain, "x", "5"}).status, 1);
+}
+
+}  // namespace
+}  // namespace quillet
