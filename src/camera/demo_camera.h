@@ -1,9 +1,11 @@
 // The demonstration camera: a CameraDriver that needs no hardware.
 //
-// It serves the lines of "DemoImage.fit", read from the working folder at every
-// connection (a missing or unreadable file gives a black 320 x 240 frame), simulates
-// temperature regulation, offers five filter positions, four antiblooming levels and
-// two readout modes, and paces each line's download at about 50,000 pixels a second.
+// It serves the lines of "DemoImage.fit", read at every connection from the working
+// folder, or else from beside the program or from its installed data folder
+// (base/data_files.h); a missing or unreadable file gives a black 320 x 240 frame.
+// It simulates temperature regulation, offers five filter positions, four
+// antiblooming levels and two readout modes, and paces each line's download at
+// about 50,000 pixels a second.
 //
 // Invariants:
 // - The driver data is the FITSImage read at CAM_OPEN, or none; it is freed at CAM_CLOSE.
@@ -19,7 +21,7 @@ namespace quillet {
 
 struct Camera;
 
-// The name of the picture the driver serves, in the working folder.
+// The name of the picture the driver serves, looked for as base/data_files.h describes.
 constexpr const char* kDemoImageFileName = "DemoImage.fit";
 
 int16_t DemoCameraDriver(int16_t command, Camera* camera);
