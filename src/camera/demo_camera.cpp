@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/data_files.h"
 #include "base/file_paths.h"
 #include "base/random_numbers.h"
 #include "base/ticks.h"
@@ -85,7 +86,9 @@ int16_t OpenDemoCamera(Camera* camera) {
   camera->height = kDefaultHeight;
   camera->driverData = nullptr;
   // A missing or unreadable picture is not an error: the camera then delivers black frames.
-  if (std::FILE* file = OpenFileStream(kDemoImageFileName, "rb")) {
+  char path[4096];
+  if (!FindDataFile(kDemoImageFileName, path, sizeof path)) return 1;
+  if (std::FILE* file = OpenFileStream(path, "rb")) {
     FITSImage* image = ReadFITSFile(file);
     std::fclose(file);
     if (image) {

@@ -1,9 +1,11 @@
 // The demonstration camera: a CameraDriver that needs no hardware.
 //
-// It serves the lines of "DemoImage.fit", read from the working folder at every
-// connection (a missing or unreadable file gives a black 320 x 240 frame), simulates
-// temperature regulation, offers five filter positions, four antiblooming levels and
-// two readout modes, and paces each line's download at about 50,000 pixels a second.
+// It serves the lines of "DemoImage.fit", read at every connection from the working
+// folder, or else from beside the program or from its installed data folder
+// (base/data_files.h); a missing or unreadable file gives a black 320 x 240 frame.
+// It simulates temperature regulation, offers five filter positions, four
+// antiblooming levels and two readout modes, and paces each line's download at
+// about 50,000 pixels a second.
 // A light frame delivers the picture; a dark frame (shutter closed) delivers the
 // sensor's own signal instead: the picture's smallest sample as the bias pedestal,
 // read noise of 9 counts from a fixed seed, and dark current of 0.5 counts a
@@ -23,7 +25,7 @@ namespace quillet {
 
 struct Camera;
 
-// The name of the picture the driver serves, in the working folder.
+// The name of the picture the driver serves, looked for as base/data_files.h describes.
 constexpr const char* kDemoImageFileName = "DemoImage.fit";
 
 int16_t DemoCameraDriver(int16_t command, Camera* camera);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/memory.h"
+#include "base/ticks.h"
 #include "camera/camera_tables.h"
 #include "camera/camera_user_interface.h"
 #include "recording_driver.h"
@@ -282,11 +283,17 @@ TEST_F(CameraTest, StateChangesResetOrCountAsTheExposureGoesOn) {
   ASSERT_EQ(StartCameraExposure(camera, 1), 1);
   EXPECT_EQ(GetRecorder().calls.back().waitFlag, 1);
   const uint32_t started = camera->exposureStart;
+  // Elapsed seconds are the tick difference since the start: an exposure that
+  // began 2.5 s ago reports at least 2.5 s, and not much more, however busy the
+  // machine (the bound only catches a wrong unit or a wrapped difference).
+  camera->exposureStart = GetTickCount() - 2500;
   double elapsed = -1.0;
   int16_t lines = -1;
   EXPECT_EQ(GetCameraExposureState(camera, &elapsed, &lines), EXPOSURE_EXPOSING);
-  EXPECT_GE(elapsed, 0.0);
+  EXPECT_GE(elapsed, 2.5);
+  EXPECT_LT(elapsed, 2.5 + 600.0);
   EXPECT_EQ(lines, -1);  // not given while exposing
+  camera->exposureStart = started;
   EXPECT_EQ(StartCameraExposure(camera, 0), 0);
   EXPECT_EQ(camera->exposureStart, started);
 

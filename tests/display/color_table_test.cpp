@@ -46,14 +46,33 @@ TEST(ColorTable, EveryTableAtItsAnchors) {
   }
 }
 
+// Flame written out independently of the table's ramps: blue rises over the
+// first quarter, then red rises as blue falls, then green rises under full red,
+// then blue rises again under full red and green; each step is 4.
+struct Rgb {
+  int red, green, blue;
+  bool operator==(const Rgb&) const = default;
+};
+Rgb FlameEntry(int index) {
+  const int quarter = index / 64, step = 4 * (index % 64);
+  switch (quarter) {
+    case 0: return {0, 0, step};
+    case 1: return {step, 0, 252 - step};
+    case 2: return {255, step, 0};
+    default: return {255, 255, step};
+  }
+}
+
 TEST(ColorTable, FillWritesAllEntriesOfAnEightBitBitmapOnly) {
   DisplayBitmap* bitmap = CreateDisplayBitmap(2, 2, 8);
   ASSERT_EQ(FillColorTable(bitmap, 3), 1);
   for (int i = 0; i < 256; ++i) {
-    int r, g, b, er, eg, eb;
-    GetDisplayBitmapColor(bitmap, i, &r, &g, &b);
-    GetColorTableEntry(3, i, &er, &eg, &eb);
-    ASSERT_TRUE(r == er && g == eg && b == eb) << i;
+    Rgb filled;
+    GetDisplayBitmapColor(bitmap, i, &filled.red, &filled.green, &filled.blue);
+    const Rgb expected = FlameEntry(i);
+    ASSERT_TRUE(filled == expected) << "index " << i << ": " << filled.red << "," << filled.green << ","
+                                    << filled.blue << " instead of " << expected.red << ","
+                                    << expected.green << "," << expected.blue;
   }
   // Numbers outside 1..10 leave the table as it was.
   EXPECT_EQ(FillColorTable(bitmap, 0), 0);

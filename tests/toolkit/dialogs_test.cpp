@@ -2,11 +2,13 @@
 // radio groups, the text prompt and the dialog keyboard.
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QLabel>
 #include <QWidget>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -154,9 +156,32 @@ TEST_F(DialogTest, CameraControlPagesFitTheTabControl) {
   }
 }
 
+// Runs `action` once the toolkit's loop has gone to sleep `count` times: turns on
+// which, with no modal dialog up, the application would have heard of idle time.
+void AfterLoopSleeps(int count, std::function<void()> action) {
+  static int remaining;
+  static std::function<void()> pending;
+  static QMetaObject::Connection connection;
+  remaining = count;
+  pending = std::move(action);
+  connection = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [] {
+    if (--remaining > 0) return;
+    QObject::disconnect(connection);
+    const std::function<void()> run = std::move(pending);
+    pending = nullptr;
+    run();
+  });
+}
+
 TEST_F(DialogTest, ModalDialogInsideAModalDialogDisablesOnlyTheOuterOne) {
   static bool outerEnabledDuringInner, innerEnabled, modalWasInner, idleSeen;
   outerEnabledDuringInner = innerEnabled = modalWasInner = true;
+  idleSeen = false;
+  const EventCallback application = Toolkit().applicationCallback;
+  Toolkit().applicationCallback = [](int16_t event, Window*, int32_t, int32_t) -> int32_t {
+    idleSeen = idleSeen || event == EVT_IDLE;
+    return 1;
+  };
   static Window* outerDialog;
   ScriptDialog([](Window* outer) {
     outerDialog = outer;
@@ -165,7 +190,8 @@ TEST_F(DialogTest, ModalDialogInsideAModalDialogDisablesOnlyTheOuterOne) {
       outerEnabledDuringInner = PlatformWidget(outerDialog)->isEnabled();
       innerEnabled = PlatformWidget(inner)->isEnabled();
       modalWasInner = GetModalDialog() == inner;
-      ClickItem(inner, 2);
+      // Answered from the dialog's own loop after it has idled a while.
+      AfterLoopSleeps(5, [inner] { ClickItem(inner, 2); });
     });
     EXPECT_EQ(RunModalDialog(DLG_SHIFT_IMAGE, nullptr, RecordingCallback), 2);
     EXPECT_TRUE(PlatformWidget(outer)->isEnabled());
@@ -173,11 +199,12 @@ TEST_F(DialogTest, ModalDialogInsideAModalDialogDisablesOnlyTheOuterOne) {
     ClickItem(outer, 1);
   });
   EXPECT_EQ(RunModalDialog(DLG_SCALE_IMAGE, nullptr, RecordingCallback), 1);
+  Toolkit().applicationCallback = application;
   EXPECT_FALSE(outerEnabledDuringInner);
   EXPECT_TRUE(innerEnabled);
   EXPECT_TRUE(modalWasInner);
+  EXPECT_FALSE(idleSeen) << "no idle events while a modal dialog runs";
   EXPECT_EQ(GetModalDialog(), nullptr);
-  (void)idleSeen;
 }
 
 TEST_F(DialogTest, ModalDialogBlocksOtherWindowsAndGivesThemBack) {

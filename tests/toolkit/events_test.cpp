@@ -1,10 +1,10 @@
 // The dispatch rule, menu commands and accelerators, the double-click filter,
 // keys, mouse delivery and tracking loops, closing, resizing, and the main loop
 // with its idle events.
+#include <QAbstractEventDispatcher>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
-#include <QTimer>
 #include <QtTest/QTest>
 
 #include "events_support.h"
@@ -439,31 +439,44 @@ TEST_F(EventsTest, RefusedMaximizeLeavesTheWindowAsItWas) {
 }
 
 // The main loop: EVT_STARTUP first, idle events while nothing happens, none
-// while a modal dialog runs, and the exit code of the quit.
+// while a modal dialog runs, and the exit code of the quit.  The phases change on
+// what the loop has done, not on time: the modal phase begins after a few idle
+// events and ends after the loop has gone to sleep several times with the
+// dialog up, each sleep a turn on which it would otherwise have sent one.
+constexpr int kIdlesBeforeModal = 3;
+constexpr int kSleepsWhileModal = 5;
+constexpr int kIdlesAfterModal = 5;
+
 struct LoopRun {
   std::vector<int16_t> events;
   int phase = 0;  // 0 before the modal dialog, 1 while it runs, 2 after
   int idles[3] = {0, 0, 0};
+  int sleepsWhileModal = 0;
   Window fakeDialog{};
+  QMetaObject::Connection sleeps;
 };
 LoopRun* g_loop = nullptr;
+
+void BeginModalPhase() {
+  LoopRun& run = *g_loop;
+  run.phase = 1;
+  Toolkit().modalDialog = &run.fakeDialog;
+  run.sleeps = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [] {
+    LoopRun& run = *g_loop;
+    if (run.phase != 1 || ++run.sleepsWhileModal < kSleepsWhileModal) return;
+    QObject::disconnect(run.sleeps);
+    run.phase = 2;
+    Toolkit().modalDialog = nullptr;
+  });
+}
 
 int32_t LoopCallback(int16_t event, Window*, int32_t, int32_t) {
   LoopRun& run = *g_loop;
   if (run.events.empty() || run.events.back() != event) run.events.push_back(event);
-  if (event == EVT_STARTUP) {
-    QTimer::singleShot(30, [] {
-      g_loop->phase = 1;
-      Toolkit().modalDialog = &g_loop->fakeDialog;
-    });
-    QTimer::singleShot(90, [] {
-      g_loop->phase = 2;
-      Toolkit().modalDialog = nullptr;
-    });
-  }
   if (event == EVT_IDLE) {
     ++run.idles[run.phase];
-    if (run.phase == 2 && run.idles[2] == 5) RequestQuit(7);
+    if (run.phase == 0 && run.idles[0] == kIdlesBeforeModal) BeginModalPhase();
+    if (run.phase == 2 && run.idles[2] == kIdlesAfterModal) RequestQuit(7);
   }
   return 1;
 }
@@ -476,9 +489,10 @@ TEST_F(EventsTest, MainLoopStartsThenIdlesExceptWhileModalAndReturnsTheQuitCode)
   EXPECT_EQ(code, 7);
   ASSERT_GE(run.events.size(), 1u);
   EXPECT_EQ(run.events.front(), EVT_STARTUP);
-  EXPECT_GT(run.idles[0], 0);
+  EXPECT_EQ(run.idles[0], kIdlesBeforeModal);
+  EXPECT_EQ(run.sleepsWhileModal, kSleepsWhileModal);
   EXPECT_EQ(run.idles[1], 0) << "no idle events while a modal dialog runs";
-  EXPECT_GE(run.idles[2], 5);
+  EXPECT_EQ(run.idles[2], kIdlesAfterModal);
   EXPECT_EQ(Toolkit().modalDialog, nullptr);
 }
 

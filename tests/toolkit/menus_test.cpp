@@ -134,13 +134,23 @@ TEST_F(MenusTest, PopUpChoiceGivesExactlyOneMenuEventAfterTheMenuCloses) {
   Menu* rotate = GetSubmenuAt(GetMenuBarMenu(4), 11);
   Log().clear();
   size_t eventsWhileOpen = 99;
-  QTimer::singleShot(50, [&] {
-    QWidget* popup = QApplication::activePopupWidget();
-    ASSERT_NE(popup, nullptr);
-    QTest::keyClick(popup, Qt::Key_Down);
-    QTest::keyClick(popup, Qt::Key_Down);
-    QTest::keyClick(popup, Qt::Key_Return);
+  // Runs inside the menu's own loop, once the menu is up.  Every way out leaves
+  // the menu closed: a failed check must not leave the loop waiting forever.
+  QTimer::singleShot(0, [&] {
+    QMenu* menu = QtMenuOf(rotate);
+    if (QApplication::activePopupWidget() != menu) {
+      ADD_FAILURE() << "the pop-up menu is not shown";
+      menu->close();
+      return;
+    }
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Return);
     eventsWhileOpen = static_cast<size_t>(Count(EVT_MENU));
+    if (menu->isVisible()) {
+      ADD_FAILURE() << "Return did not choose the item";
+      menu->close();
+    }
   });
   EXPECT_NE(PopUpMenu(rotate, 100, 100), 0);
   Pump();

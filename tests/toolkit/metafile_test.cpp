@@ -107,11 +107,13 @@ TEST_F(MetafileTest, LibwmfPlaysThePictureWithTheRectanglesCornerAtItsOrigin) {
 TEST_F(MetafileTest, PlaceableHeaderLayout) {
   uint8_t header[kPlaceableHeaderBytes];
   MakePlaceableHeader(header, 320, 200, 96);
-  const uint8_t expected[] = {0xD7, 0xCD, 0xC6, 0x9A, 0, 0, 0, 0, 0, 0, 0x40, 0x01, 0xC8, 0, 0x60, 0, 0, 0, 0, 0};
+  // Key, handle, bounds 0,0-320,200, 96 units an inch, reserved, and the checksum:
+  // the exclusive-or of the ten little-endian words before it,
+  // 0xCDD7 ^ 0x9AC6 ^ 0x0140 ^ 0x00C8 ^ 0x0060 = 0x56F9.
+  const uint8_t expected[] = {0xD7, 0xCD, 0xC6, 0x9A, 0, 0, 0, 0, 0, 0, 0x40, 0x01, 0xC8, 0, 0x60, 0,
+                              0,    0,    0,    0,    0xF9, 0x56};
+  static_assert(sizeof expected == kPlaceableHeaderBytes);
   for (std::size_t i = 0; i < sizeof expected; ++i) EXPECT_EQ(header[i], expected[i]) << i;
-  uint16_t checksum = 0;
-  for (int word = 0; word < 10; ++word) checksum ^= static_cast<uint16_t>(header[2 * word] | header[2 * word + 1] << 8);
-  EXPECT_EQ(header[20] | header[21] << 8, checksum);
 }
 
 TEST_F(MetafileTest, ClipboardOffersMetafileAndPng) {

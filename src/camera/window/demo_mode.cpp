@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/data_files.h"
 #include "base/ticks.h"
 #include "camera/camera.h"
 #include "camera/camera_tables.h"
@@ -237,12 +238,12 @@ void PrepareDemonstrationPlatform() {
 int RunDemonstration(const char* folder, EventCallback applicationCallback) {
   Demo().application = applicationCallback;
   Demo().folder = folder;
-  std::FILE* probe = std::fopen(kDemoImageFileName, "rb");
-  if (!probe) {
-    std::printf("FAILED: %s is not in the working folder\n", kDemoImageFileName);
+  char picture[4096];
+  if (!FindDataFile(kDemoImageFileName, picture, sizeof picture)) {
+    std::printf("FAILED: %s is neither in the working folder, beside the program nor in its data folder\n",
+                kDemoImageFileName);
     return 1;
   }
-  std::fclose(probe);
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) {
@@ -250,7 +251,7 @@ int RunDemonstration(const char* folder, EventCallback applicationCallback) {
     return 1;
   }
   SetUnattended(true);
-  std::printf("demonstration: pictures and files go to %s\n", folder);
+  std::printf("demonstration: the camera serves %s; pictures and files go to %s\n", picture, folder);
   std::fflush(stdout);
   RunEventLoop(&DemoCallback);
   ShutdownToolkit();

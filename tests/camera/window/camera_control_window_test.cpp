@@ -11,6 +11,7 @@
 #include "app/application.h"
 #include "camera/window/camera_control_pages.h"
 #include "camera/window/camera_control_window.h"
+#include "camera/window/exposure_page_items.h"
 #include "camera_window_support.h"
 #include "display/window/image_window.h"
 #include "display/window/image_window_list.h"
@@ -275,10 +276,19 @@ TEST_F(CameraControlTest, SetupPageConnectsAndDisconnects) {
   camera = GetConnectedCamera();
   ASSERT_NE(camera, nullptr);
 
-  // Without a camera the Exposure page offers nothing to press.
+  // Without a camera the Exposure page offers nothing to press: every control
+  // that a user could change or click is disabled, and enabled again with one
+  // (the Filter list only with a filter wheel, and this connection has none).
+  const int16_t controls[] = {kExposureStartItem,     kExposureModeItem,      kExposureDarkItem,
+                              kExposureReadoutItem,   kExposureAntibloomItem, kExposureLengthTrackbar,
+                              kExposureLengthItem};
+  page = ShowTab(3);
+  for (int16_t item : controls) EXPECT_TRUE(IsItemEnabled(page, item)) << "connected, item " << item;
   DisconnectCamera();
   page = ShowTab(3);
-  EXPECT_EQ(ItemText(page, 3), "Start");
+  EXPECT_EQ(ItemText(page, kExposureStartItem), "Start");
+  for (int16_t item : controls) EXPECT_FALSE(IsItemEnabled(page, item)) << "disconnected, item " << item;
+  EXPECT_FALSE(IsItemEnabled(page, kExposureFilterItem));
 }
 
 }  // namespace

@@ -9,13 +9,13 @@
 
 #include "app/application.h"
 #include "app/image_window_hooks.h"
-#include "base/ticks.h"
 #include "camera/window/camera_control_window.h"
 #include "camera/window/exposure_sequence.h"
 #include "display/window/image_window.h"
 #include "display/window/image_window_list.h"
 #include "image/fits_file.h"
 #include "image/fits_image.h"
+#include "toolkit/controls_qt.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/pending_events.h"
 #include "toolkit/test_harness.h"
@@ -83,6 +83,11 @@ Window* ShowTab(int16_t tab) {
   return page;
 }
 
+bool IsItemEnabled(Window* page, int16_t item) {
+  const QWidget* widget = FindItemWidget(PlatformWidget(page), item);
+  return widget && widget->isEnabled();
+}
+
 bool SequenceRunning(const Camera* camera) {
   return camera->exposureState != EXPOSURE_IDLE || camera->currentExposureItem;
 }
@@ -92,12 +97,18 @@ void IdleTurn() {
   DispatchEvent(EVT_IDLE, nullptr, 0, 0);
 }
 
-void RunUntilIdle(Camera* camera, uint32_t limitMs) {
-  const uint32_t start = GetTickCount();
-  while (SequenceRunning(camera) && GetTickCount() - start < limitMs) {
+bool RunIdleTurnsUntil(const std::function<bool()>& done, int turns) {
+  for (int turn = 0; turn < turns; ++turn) {
+    if (done()) return true;
     IdleTurn();
     WaitMilliseconds(1);
   }
+  return done();
+}
+
+void RunUntilIdle(Camera* camera) {
+  EXPECT_TRUE(RunIdleTurnsUntil([camera] { return !SequenceRunning(camera); }))
+      << "the exposure sequence never ended";
 }
 
 void CameraWindowTest::SetUp() {

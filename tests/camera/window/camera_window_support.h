@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "camera/camera.h"
@@ -24,8 +25,16 @@ const std::string& WorkingFolder();
 
 // Shows tab 1..5 of the Camera Control window and gives its page.
 Window* ShowTab(int16_t tab);
-// Runs idle turns of the program until the sequence is over (or `limitMs`).
-void RunUntilIdle(Camera* camera, uint32_t limitMs = 20000);
+// Whether a user can use item `item` of a page or dialog (false when it has none).
+bool IsItemEnabled(Window* page, int16_t item);
+// Runs idle turns of the program, each at least a millisecond of its tick count,
+// until `done` holds; false when it still doesn't after `turns` turns.  The bound
+// counts turns, not wall-clock time: on a busy machine each turn lasts longer, so
+// an exposure under way needs fewer of them, and only a sequence that never ends
+// runs out (after at least a minute of the program's clock by default).
+bool RunIdleTurnsUntil(const std::function<bool()>& done, int turns = 60000);
+// Runs idle turns until the exposure sequence is over; a failure if it never is.
+void RunUntilIdle(Camera* camera);
 // One idle turn: pending platform work, then EVT_IDLE.
 void IdleTurn();
 bool SequenceRunning(const Camera* camera);

@@ -11,7 +11,6 @@
 
 #include "app/document_commands.h"
 #include "base/memory.h"
-#include "base/ticks.h"
 #include "camera/camera_user_interface.h"
 #include "camera/exposure_list.h"
 #include "camera/window/camera_control_window.h"
@@ -114,9 +113,8 @@ bool IsOpenImageWindow(const Window* window) {
 Window* FocusAfterTheFirstFrame(Camera* camera) {
   Window* page = ChooseExposure(EXPOSURE_FOCUS, DARK_NEVER, "0.1");
   ClickItem(page, kStart);
-  const uint32_t start = GetTickCount();
-  while (!(camera->exposureWindow && IsWindowShown(camera->exposureWindow)) && GetTickCount() - start < 20000)
-    IdleTurn();
+  EXPECT_TRUE(RunIdleTurnsUntil([camera] { return camera->exposureWindow && IsWindowShown(camera->exposureWindow); }))
+      << "the first focus frame never arrived";
   return camera->exposureWindow;
 }
 
@@ -135,8 +133,7 @@ TEST_F(ExposureSequenceTest, FocusRepeatsUntilStop) {
   Window* page = ChooseExposure(EXPOSURE_FOCUS, DARK_NEVER, "0.1");
   ClickItem(page, kStart);
   EXPECT_EQ(ItemText(page, kStart), "Stop");
-  const uint32_t start = GetTickCount();
-  while (camera->exposureCounter < 3 && SequenceRunning(camera) && GetTickCount() - start < 20000) IdleTurn();
+  RunIdleTurnsUntil([this] { return camera->exposureCounter >= 3 || !SequenceRunning(camera); });
   ASSERT_GE(camera->exposureCounter, 3) << "focus exposures must keep coming";
   ASSERT_NE(camera->currentExposureItem, nullptr);
   EXPECT_TRUE(IsWindowShown(camera->exposureWindow));
@@ -305,11 +302,7 @@ TEST_F(ExposureSequenceTest, DisconnectDuringDownloadEndsItAndKeepsTheRowsRead) 
   Window* window = camera->exposureWindow;
   ASSERT_NE(window, nullptr);
   DuringDownload disconnect(camera, [] { DisconnectCamera(); });
-  const uint32_t start = GetTickCount();
-  while (GetConnectedCamera() != nullptr && GetTickCount() - start < 20000) {
-    IdleTurn();
-    WaitMilliseconds(1);
-  }
+  RunIdleTurnsUntil([] { return GetConnectedCamera() == nullptr; });
   camera = nullptr;
   ASSERT_TRUE(disconnect.Ran());
   ASSERT_EQ(GetConnectedCamera(), nullptr);
@@ -363,7 +356,7 @@ TEST_F(ExposureSequenceTest, SaveAsDuringADownloadEndsTheReadout) {
       SaveDocumentAs(window);
       if (c.thenClose) CloseImageWindow(window);
     });
-    RunUntilIdle(camera, 5000);
+    RunUntilIdle(camera);
     ASSERT_TRUE(save.Ran());
     EXPECT_EQ(CountPendingScripts(), 0);
     EXPECT_EQ(camera->exposureState, EXPOSURE_IDLE);
