@@ -3,6 +3,7 @@
 
 #include "app/application.h"
 #include "app/document_commands.h"
+#include "app/histogram_window.h"
 #include "camera/window/camera_control_window.h"
 #include "display/window/image_window.h"
 #include "display/window/image_window_list.h"
@@ -15,10 +16,16 @@ void ImageWindowActivated(Window* window) {
   RefreshDisplayPage(window);
 }
 
-// The Display page follows the data of the window in front.
+// The Display page follows the data of the window in front; the histogram
+// window follows its image's data.
 void ImageDataChanged(Image* image) {
   Window* window = GetImageWindow(image);
   if (window && window == CurrentImageWindow()) RefreshDisplayPage(window);
+  if (Window* histogram = GetHistogramWindow(image)) ComputeWindowHistogram(histogram);
+}
+
+void SelectionChanged(Window* window) {
+  if (Window* histogram = GetHistogramWindow(GetImageWindowImage(window))) ComputeWindowHistogram(histogram);
 }
 
 }  // namespace
@@ -28,6 +35,7 @@ void InstallImageWindowHooks() {
   hooks.close = &CloseImageWindow;
   hooks.activated = &ImageWindowActivated;
   hooks.listChanged = &RebuildImageMenus;
+  hooks.selectionChanged = &SelectionChanged;
   SetImageWindowHooks(&hooks);
   SetImageChangedProcedure(&ImageDataChanged);
 }

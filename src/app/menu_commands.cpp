@@ -4,10 +4,11 @@
 // A command that needs an image window does nothing without one, and so does a
 // command on an image of the wrong type or an item number out of range.
 // Commands whose work belongs to parts of the program still to come (the
-// processing operations, objects, the header and histogram windows) have their
-// place here and do nothing yet.
+// processing operations, objects) have their place here and do nothing yet.
 #include "app/application.h"
 #include "app/document_commands.h"
+#include "app/header_window.h"
+#include "app/histogram_window.h"
 #include "camera/window/camera_control_window.h"
 #include "display/window/image_window.h"
 #include "display/window/image_window_list.h"
@@ -20,10 +21,10 @@ namespace {
 constexpr int16_t kNew = 1, kOpen = 2, kClose = 3, kSave = 5, kSaveAs = 6, kPageSetup = 8, kPrint = 9,
                   kExit = 11;
 // Edit items.
-constexpr int16_t kSelectNone = 9;
+constexpr int16_t kCopy = 4, kSelectNone = 9;
 // Display items.
 constexpr int16_t kZoomIn = 2, kZoomOut = 3, kCrop = 4, kObjects = 11, kCentroids = 12, kNames = 13,
-                  kHeader = 15;
+                  kHeader = 15, kHistogram = 16;
 // Window items.
 constexpr int16_t kTile = 1, kCascade = 2, kArrange = 3, kCameraControl = 5;
 
@@ -50,9 +51,11 @@ void EditCommand(Window* window, int16_t item) {
     UpdateMenus();
     return;
   }
+  Window* current = GetCurrentWindow();
+  if (item == kCopy && GetWindowKind(current) == WK_HISTOGRAM) CopyHistogram(current);
   if (!window) return;
   if (item == kSelectNone) SetImageWindowSelection(window, nullptr);
-  // Select All and Copy come with the mouse tools and the histogram window.
+  // Select All comes with the mouse tools.
 }
 
 void DisplayCommand(Window* window, ImageWindow* record, int16_t item) {
@@ -74,8 +77,16 @@ void DisplayCommand(Window* window, ImageWindow* record, int16_t item) {
       UpdateMenus();
       break;
     case kHeader:
-      // Opening a header window comes with that window; an open one is brought forward.
-      if (Window* header = GetHeaderWindow(record->view.image)) SelectWindow(header);
+      if (Window* header = GetHeaderWindow(record->view.image))
+        SelectWindow(header);
+      else
+        OpenHeaderWindow(window);
+      break;
+    case kHistogram:
+      if (Window* histogram = GetHistogramWindow(record->view.image))
+        ResetHistogramWindow(histogram);
+      else
+        OpenHistogramWindow(window);
       break;
     default: break;
   }

@@ -70,6 +70,11 @@ int ApplyDisplayOptions(const DisplayOptions& options, DisplayView* view);
 // The displayed picture as a PNG file (cli_render.cpp).
 int RunRenderCommand(int argc, char** argv);
 
+// The header window's cards and the histogram window's text export
+// (cli_header_histogram.cpp).
+int RunHeaderCommand(int argc, char** argv);
+int RunHistogramCommand(int argc, char** argv);
+
 // Further command groups declare their functions here and add a row to the
 // table in main.cpp.
 

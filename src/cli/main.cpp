@@ -18,6 +18,8 @@ constexpr CliCommandEntry kCommands[] = {
     {"copy", RunCopyCommand, "IN OUT"},
     {"convert", RunConvertCommand, "IN OUT --format fits|gif|jpeg|tiff|tiff16|bmp [--table N] [--frame F] [--min X --max Y]"},
     {"render", RunRenderCommand, "IN OUT.png [--table N] [--frame F] [--min X --max Y]"},
+    {"header", RunHeaderCommand, "IN"},
+    {"histogram", RunHistogramCommand, "IN L,T,R,B OUT.txt"},
     // Commands of other groups go here, one row each (render, convert).
 };
 

@@ -480,6 +480,7 @@ void SetImageWindowSelection(Window* window, ImageObject* selection) {
   }
   record->selection = selection;
   DrawSelectionOutline(window);
+  if (Hooks().selectionChanged) Hooks().selectionChanged(window);
 }
 
 // ---- Painting ---------------------------------------------------------------------------

@@ -79,6 +79,8 @@ struct ImageWindowHooks {
   void (*drawObjects)(Window* window);
   // The readout strip, with the port open and no clipping.
   void (*drawReadout)(Window* window);
+  // After the selection was replaced or removed (the histogram follows it).
+  void (*selectionChanged)(Window* window);
 };
 void SetImageWindowHooks(const ImageWindowHooks* hooks);  // copied; nullptr clears
 
