@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 
+#include "app/document_commands.h"
 #include "app/histogram_window.h"
 #include "app_test_support.h"
 #include "display/window/image_window.h"
@@ -124,7 +125,7 @@ TEST_F(HistogramWindowTest, DraggingARectangleZoomsAndReleasingOutsideChangesNot
 }
 
 // Runs a shell command; true when it exits 0.
-bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
+bool Succeeds(const std::string& command) { return std::system(command.c_str()) == 0; }
 
 bool IsDark(QRgb pixel) { return qGray(pixel) < 80; }
 
@@ -148,13 +149,13 @@ TEST_F(HistogramWindowTest, SaveAsWritesTextMetafileJpegAndTiffOfTheChart) {
   Choose(kFile, kSaveAsItem);
   const std::string wmf = folder + "/ramp.wmf";
   // The placeable header checked with Python's own reading of the words.
-  EXPECT_TRUE(Run("/usr/bin/python3 -c \"import struct,sys,functools,operator;"
+  EXPECT_TRUE(Succeeds("/usr/bin/python3 -c \"import struct,sys,functools,operator;"
                   "w=struct.unpack('<11H',open(sys.argv[1],'rb').read(22));"
                   "sys.exit(0 if w[:2]==(0xCDD7,0x9AC6) and w[5:7]==(" +
                   std::to_string(client.right) + "," + std::to_string(client.bottom) +
                   ") and functools.reduce(operator.xor,w[:10])==w[10] else 1)\" '" + wmf + "'"));
   const std::string played = folder + "/played.png";
-  ASSERT_TRUE(Run("wmf2gd -t png -o '" + played + "' '" + wmf + "' >/dev/null 2>&1"));
+  ASSERT_TRUE(Succeeds("wmf2gd -t png -o '" + played + "' '" + wmf + "' >/dev/null 2>&1"));
   QImage playback(QString::fromStdString(played));
   ASSERT_FALSE(playback.isNull());
   const double sx = static_cast<double>(playback.width()) / client.right;
@@ -201,7 +202,7 @@ TEST_F(HistogramWindowTest, PrintDrawsTheChartOnAPage) {
   ScriptPrinter(true, 1, 1, 1, pdf.c_str());
   Choose(kFile, kPrintItem);
   const std::string txt = pdf + ".txt";
-  ASSERT_TRUE(Run("pdftotext '" + pdf + "' '" + txt + "' 2>/dev/null"));
+  ASSERT_TRUE(Succeeds("pdftotext '" + pdf + "' '" + txt + "' 2>/dev/null"));
   const std::string text = ReadWholeFile(txt);
   EXPECT_NE(text.find("20.00"), std::string::npos) << text;
   EXPECT_NE(text.find("10.00"), std::string::npos) << text;
