@@ -267,7 +267,10 @@ void ZoomHistogram(Window* window, int16_t x, int16_t y) {
   DrawRect(&band);
   bool drawn = true;
   int16_t lastX = x, lastY = y;
-  while (IsMouseButtonDown(kZoomButtons)) {
+  // The position is read once more after the release: that is where the
+  // rectangle ends, even when the release came before any move was seen.
+  for (bool down = true; down;) {
+    down = IsMouseButtonDown(kZoomButtons) != 0;
     int16_t mouseX, mouseY;
     GetMousePosition(window, &mouseX, &mouseY);
     if (mouseX == lastX && mouseY == lastY) continue;

@@ -168,9 +168,13 @@ TEST_F(HeaderWindowTest, AHeaderWithoutEndOrWithEditedAxesIsMendedAndTheUserTold
   EXPECT_EQ(std::string(GetFITSCard(header, index)), longLine.substr(0, 80));
 
   // The mended header is one a reader can take apart again.
-  Choose(kFile, kSaveItem);  // the image window is in front again
+  SelectWindow(imageWindow);
+  Pump();
+  Choose(kFile, kSaveItem);
   Image* reread = OpenFITSImage(path.c_str());
   ASSERT_NE(reread, nullptr);
+  index = 0;
+  EXPECT_TRUE(FindFITSCard(GetImageFITS(reread)->header, "HISTORY ", &index)) << "the edited header was written";
   EXPECT_EQ(GetImageWidth(reread), 7);
   EXPECT_EQ(GetImageHeight(reread), 4);
   EXPECT_EQ(GetImageSample(reread, 0, 3, 6), 27.0f);
