@@ -70,9 +70,9 @@ HistogramRecord* CreateHistogram(float lower, float upper, float width, int32_t 
     if (!(bins >= 1.0)) return nullptr;  // upper below lower, or not numbers
     if (bins > kMaxHistogramBins) {
       // Too many bins of this width: fewer, wider bins cover the same range,
-      // and the upper value still falls into the last of them.
+      // just wide enough that the upper value falls into the last of them.
       count = kMaxHistogramBins;
-      width = static_cast<float>(span / (kMaxHistogramBins - 1));
+      width = static_cast<float>(span / kMaxHistogramBins);
       while (span / width >= kMaxHistogramBins) width = std::nextafter(width, INFINITY);
     } else {
       count = static_cast<int32_t>(bins);

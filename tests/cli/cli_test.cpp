@@ -214,7 +214,9 @@ TEST(Cli, HistogramOfRandomRectanglesMatchesNumpy) {
     std::string file;
     int columns, rows;
   };
-  const std::string output = (Scratch() / "histogram.txt").string();
+  // Every case is written first and then checked in one run of the oracle.
+  std::string oracle = "/usr/bin/python3 " + Quoted(std::string(QUILLET_SOURCE_DIR) + "/tests/cli/histogram_oracle.py");
+  int written = 0;
   for (const Case& c : {Case{floats, 40, 30}, Case{huge, 10, 10}, Case{shorts, 50, 20}}) {
     for (int trial = 0; trial < 4; ++trial) {
       int left = std::uniform_int_distribution<int>(-2, c.columns - 1)(random);
@@ -223,17 +225,16 @@ TEST(Cli, HistogramOfRandomRectanglesMatchesNumpy) {
       int bottom = std::uniform_int_distribution<int>(top, c.rows + 2)(random);
       std::string rect = std::to_string(left) + "," + std::to_string(top) + "," + std::to_string(right) + "," +
                          std::to_string(bottom);
-      SCOPED_TRACE(c.file + " " + rect);
-      ASSERT_EQ(RunCli({"histogram", c.file, rect, output}).status, 0);
-      std::string command = "/usr/bin/python3 " + Quoted(std::string(QUILLET_SOURCE_DIR) + "/tests/cli/histogram_oracle.py") +
-                            " " + Quoted(c.file) + " " + rect + " " + Quoted(output) + " 2>&1";
-      std::string report;
-      if (std::FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe)) report += buffer;
-        EXPECT_EQ(pclose(pipe), 0) << report;
-      }
+      std::string output = (Scratch() / ("histogram" + std::to_string(++written) + ".txt")).string();
+      ASSERT_EQ(RunCli({"histogram", c.file, rect, output}).status, 0) << c.file << " " << rect;
+      oracle += " " + Quoted(c.file) + " " + rect + " " + Quoted(output);
     }
+  }
+  std::string report;
+  if (std::FILE* pipe = popen((oracle + " 2>&1").c_str(), "r")) {
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) report += buffer;
+    EXPECT_EQ(pclose(pipe), 0) << report;
   }
 }
 

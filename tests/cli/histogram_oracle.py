@@ -3,11 +3,12 @@ rectangle of plane 0 with numpy.bincount as the histogram window does, and
 compares the text with what quillet-cli wrote.
 
 Binning: bins 1.0 wide from the rectangle's smallest to its largest sample,
-as many as (max - min) / 1 + 1 truncated, at most 65536 (wider bins then, so
-that the largest sample falls into the last one); a sample's bin is
+as many as (max - min) / 1 + 1 truncated, at most 65536 (then bins just wide
+enough that the largest sample falls into the last one); a sample's bin is
 (sample - min) / width truncated toward zero; NaN is not counted.
 
-usage: histogram_oracle.py FILE L,T,R,B QUILLET_TEXT   (exit 0 when equal)
+usage: histogram_oracle.py FILE L,T,R,B QUILLET_TEXT [FILE L,T,R,B QUILLET_TEXT ...]
+(exit 0 when every text is equal)
 """
 import sys
 
@@ -29,7 +30,7 @@ def expected_text(path, rect):
     width = np.float32(1.0)
     if span / 1.0 + 1.0 > MAX_BINS:
         count = MAX_BINS
-        width = np.float32(span / (MAX_BINS - 1))
+        width = np.float32(span / MAX_BINS)
         while span / float(width) >= MAX_BINS:
             width = np.nextafter(width, np.float32(np.inf))
     else:
@@ -41,19 +42,25 @@ def expected_text(path, rect):
     return ''.join('%f\t%d\n' % (float(edge), n) for edge, n in zip(edges, counts))
 
 
-def main():
-    path, rect, written = sys.argv[1], tuple(int(v) for v in sys.argv[2].split(',')), sys.argv[3]
-    expected = expected_text(path, rect)
+def compare(path, rect, written):
+    expected = expected_text(path, tuple(int(v) for v in rect.split(',')))
     with open(written) as stream:
         actual = stream.read()
     if actual == expected:
-        return 0
+        return True
+    print('%s %s:' % (path, rect))
     for number, (want, got) in enumerate(zip(expected.splitlines(), actual.splitlines())):
         if want != got:
-            print('line %d: expected %r, quillet wrote %r' % (number + 1, want, got))
+            print('  line %d: expected %r, quillet wrote %r' % (number + 1, want, got))
             break
-    print('lines: expected %d, quillet wrote %d' % (expected.count('\n'), actual.count('\n')))
-    return 1
+    print('  lines: expected %d, quillet wrote %d' % (expected.count('\n'), actual.count('\n')))
+    return False
+
+
+def main():
+    arguments = sys.argv[1:]
+    results = [compare(*arguments[i:i + 3]) for i in range(0, len(arguments), 3)]
+    return 0 if results and all(results) else 1
 
 
 if __name__ == '__main__':
