@@ -158,6 +158,7 @@ TEST_F(HeaderWindowTest, AHeaderWithoutEndOrWithEditedAxesIsMendedAndTheUserTold
   FITSHeader header = GetImageFITS(image)->header;
   int32_t index = 0;
   EXPECT_TRUE(FindFITSCard(header, "END     ", &index));
+  index = 0;  // each search starts at the first card
   ASSERT_TRUE(FindFITSCard(header, "NAXIS1  ", &index));
   EXPECT_EQ(GetCardInteger(GetFITSCard(header, index)), 7);
   index = 0;

@@ -1,14 +1,16 @@
 // The histogram window end to end: opened from the Display menu on the image
 // window's selection, following it, zoomed by a drag, saved in its four forms
-// (read back by libwmf, Qt's image readers and an independent checksum),
+// (read back by libwmf, ImageMagick and an independent checksum),
 // copied and printed.
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include <cstdlib>
+#include <regex>
 
 #include "app/document_commands.h"
 #include "app/histogram_window.h"
@@ -90,18 +92,22 @@ TEST_F(HistogramWindowTest, OpensOnTheSelectionFollowsItAndResetsItsView) {
   EXPECT_EQ(GetWindowKind(window), 0);
 }
 
-// Presses, drags and releases the left button in the window's client.
+// Presses the left button in the window's client, then, while the window
+// tracks the mouse, drags to `to` and releases there.  The drag arrives from a
+// timer, as input arrives from the platform during the tracking loop.
 void Drag(Window* window, QPoint from, QPoint to) {
   QWidget* client = PlatformWidget(window);
-  auto post = [client](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+  auto send = [client](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QCoreApplication::postEvent(client, new QMouseEvent(type, QPointF(at), QPointF(client->mapToGlobal(at)),
-                                                        button, buttons, Qt::NoModifier));
+    QMouseEvent event(type, QPointF(at), QPointF(client->mapToGlobal(at)), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(client, &event);
   };
-  post(QEvent::MouseButtonPress, from, Qt::LeftButton);
-  post(QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
-  post(QEvent::MouseMove, to, Qt::LeftButton);
-  post(QEvent::MouseButtonRelease, to, Qt::NoButton);
+  QTimer::singleShot(0, client, [send, from, to] {
+    send(QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+  });
+  send(QEvent::MouseButtonPress, from, Qt::LeftButton);
   Pump();
 }
 
@@ -154,23 +160,37 @@ TEST_F(HistogramWindowTest, SaveAsWritesTextMetafileJpegAndTiffOfTheChart) {
                   "sys.exit(0 if w[:2]==(0xCDD7,0x9AC6) and w[5:7]==(" +
                   std::to_string(client.right) + "," + std::to_string(client.bottom) +
                   ") and functools.reduce(operator.xor,w[:10])==w[10] else 1)\" '" + wmf + "'"));
-  const std::string played = folder + "/played.png";
-  ASSERT_TRUE(Succeeds("wmf2gd -t png -o '" + played + "' '" + wmf + "' >/dev/null 2>&1"));
-  QImage playback(QString::fromStdString(played));
-  ASSERT_FALSE(playback.isNull());
-  const double sx = static_cast<double>(playback.width()) / client.right;
-  const double sy = static_cast<double>(playback.height()) / client.bottom;
+  // libwmf plays the picture back at a scale and origin of its own: each bar
+  // is compared with the value axis it stands on.
+  const std::string svg = folder + "/played.svg";
+  ASSERT_TRUE(Succeeds("wmf2svg -o '" + svg + "' '" + wmf + "' >/dev/null 2>&1"));
+  const std::string played = ReadWholeFile(svg);
+  std::vector<double> barLefts;
+  const std::regex rect(R"re(<rect x="([-0-9.]+)")re");
+  for (auto it = std::sregex_iterator(played.begin(), played.end(), rect); it != std::sregex_iterator(); ++it)
+    barLefts.push_back(std::stod((*it)[1]));
+  double axisLeft = 0, axisRight = 0;
+  const std::regex line(R"re(<line x1="([-0-9.]+)" y1="([-0-9.]+)" x2="([-0-9.]+)" y2="([-0-9.]+)")re");
+  for (auto it = std::sregex_iterator(played.begin(), played.end(), line); it != std::sregex_iterator(); ++it) {
+    const double x1 = std::stod((*it)[1]), y1 = std::stod((*it)[2]), x2 = std::stod((*it)[3]), y2 = std::stod((*it)[4]);
+    if (y1 == y2 && x2 - x1 > axisRight - axisLeft) axisLeft = x1, axisRight = x2;  // the value axis
+  }
+  ASSERT_EQ(barLefts.size(), chart.bars.size());
+  ASSERT_GT(axisRight - axisLeft, 0.0);
+  const Rect& plot = histogram->plotRect;
+  for (std::size_t i = 0; i < barLefts.size(); ++i)
+    EXPECT_NEAR((barLefts[i] - axisLeft) / (axisRight - axisLeft),
+                static_cast<double>(chart.bars[i].left - plot.left) / (plot.right - plot.left), 0.005)
+        << "bar " << i;
   const int middleX = (bar.left + bar.right) / 2, middleY = (bar.top + bar.bottom) / 2;
-  EXPECT_TRUE(IsDark(playback.pixel(static_cast<int>(middleX * sx), static_cast<int>(middleY * sy))))
-      << "a bar where the window draws it";
-  EXPECT_FALSE(IsDark(playback.pixel(static_cast<int>(middleX * sx), static_cast<int>((bar.top - 8) * sy))))
-      << "nothing above it";
 
-  for (const auto& [filter, name, format] : {std::tuple{2, "ramp.jpg", "JPEG"}, std::tuple{3, "ramp.tif", "TIFF"}}) {
+  for (const auto& [filter, name] : {std::pair{2, "ramp.jpg"}, std::pair{3, "ramp.tif"}}) {
     const std::string path = folder + "/" + name;
     ScriptSaveFile(path.c_str(), filter);
     Choose(kFile, kSaveAsItem);
-    QImage picture(QString::fromStdString(path), format);
+    // ImageMagick reads both back; Qt has no TIFF reader of its own here.
+    ASSERT_TRUE(Succeeds("convert '" + path + "' '" + path + ".png' 2>/dev/null")) << name;
+    QImage picture(QString::fromStdString(path + ".png"));
     ASSERT_FALSE(picture.isNull()) << name;
     EXPECT_EQ(picture.size(), QSize(client.right, client.bottom)) << name;
     EXPECT_TRUE(IsDark(picture.pixel(middleX, middleY))) << name;
