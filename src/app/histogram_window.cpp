@@ -230,11 +230,18 @@ void LayoutHistogram(Window* window) {
   if (!histogram) return;
   Rect client;
   GetWindowClientRect(window, &client);
-  char text[32];
+  char text[64];
   std::snprintf(text, sizeof text, "%ld", static_cast<long>(histogram->maxCount));
-  int16_t width = 0, height = 0;
-  MeasureText(text, 0, &width, &height);
-  LayoutHistogramPlot(histogram, &client, width, height);
+  int16_t countWidth = 0, height = 0;
+  MeasureText(text, 0, &countWidth, &height);
+  int16_t valueWidth = 0;
+  for (const float value : {histogram->lowerEdge, histogram->upperEdge}) {
+    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(value));
+    int16_t width = 0;
+    MeasureText(text, 0, &width, nullptr);
+    if (width > valueWidth) valueWidth = width;
+  }
+  LayoutHistogramPlot(histogram, &client, countWidth, height, valueWidth);
 }
 
 void DrawHistogram(const HistogramRecord* record) {

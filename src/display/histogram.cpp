@@ -18,6 +18,8 @@ constexpr float kDefaultLower = 0.0f, kDefaultUpper = 255.0f;
 constexpr int32_t kLeftMargin = 25, kTopMargin = 10, kRightMargin = 10, kBottomMargin = 25;
 // Axis ticks and where their labels stand.
 constexpr int32_t kTickLength = 10, kLabelGap = 15;
+// Least space between a value label at an end of the axis and the client's edge.
+constexpr int32_t kLabelClearance = 2;
 constexpr int kAxisIntervals = 10;
 // Positions far outside any window are held here before truncation.
 constexpr double kFarAway = 1 << 30;
@@ -165,9 +167,13 @@ void ResetHistogramView(HistogramRecord* record) {
   record->viewCountMaximum = record->maxCount > 0 ? record->maxCount : 1;
 }
 
-void LayoutHistogramPlot(HistogramRecord* record, const Rect* client, int16_t labelWidth, int16_t labelHeight) {
-  record->plotRect = {client->left + labelWidth + kLeftMargin, client->top + kTopMargin,
-                      client->right - kRightMargin, client->bottom - labelHeight - kBottomMargin};
+void LayoutHistogramPlot(HistogramRecord* record, const Rect* client, int16_t countLabelWidth, int16_t labelHeight,
+                         int16_t valueLabelWidth) {
+  const int32_t halfValueLabel = valueLabelWidth / 2 + kLabelClearance;
+  const int32_t left = countLabelWidth + kLeftMargin > halfValueLabel ? countLabelWidth + kLeftMargin : halfValueLabel;
+  const int32_t right = kRightMargin > halfValueLabel ? kRightMargin : halfValueLabel;
+  record->plotRect = {client->left + left, client->top + kTopMargin, client->right - right,
+                      client->bottom - labelHeight - kBottomMargin};
 }
 
 bool PointToHistogram(const HistogramRecord* record, int32_t x, int32_t y, float* value, int32_t* count) {

@@ -70,8 +70,12 @@ HistogramRecord* ComputeSelectionHistogram(const Image* image, const ImageObject
 // histogram, which has no count scale of its own).
 void ResetHistogramView(HistogramRecord* record);
 
-// plotRect for a client rectangle, given the size of the widest count label.
-void LayoutHistogramPlot(HistogramRecord* record, const Rect* client, int16_t labelWidth, int16_t labelHeight);
+// plotRect for a client rectangle, given the width of the widest count label,
+// the height of a label and the width of the widest value label: the value
+// labels at both ends of the axis are centred on its ends, so the plot keeps
+// half such a label inside the client on either side.
+void LayoutHistogramPlot(HistogramRecord* record, const Rect* client, int16_t countLabelWidth, int16_t labelHeight,
+                         int16_t valueLabelWidth);
 // The value and count at a client point of the plot; false (nothing stored)
 // when the plot has no size.
 bool PointToHistogram(const HistogramRecord* record, int32_t x, int32_t y, float* value, int32_t* count);

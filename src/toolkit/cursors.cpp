@@ -40,6 +40,7 @@ int IsMouseButtonDown(int which) {
   // holds back the events it would make until the tracking loop is over.  The
   // turn waits briefly for input, so a drag doesn't keep a core busy.
   ToolkitState& s = Toolkit();
+  PresentOpenPort();
   ++s.mouseTrackingDepth;
   PumpEvents(true);
   --s.mouseTrackingDepth;

@@ -286,6 +286,12 @@ void CloseDrawingPort() {
   port.window = nullptr;
 }
 
+void PresentOpenPort() {
+  DrawingPort& port = Port();
+  if (!port.open || port.window == nullptr || !IsLiveWindowRecord(port.window)) return;
+  if (QImage* image = BackingImage(port.window)) PresentBackingImage(port.window, image->rect());
+}
+
 void BeginDrawing(Window* window) {
   QImage* image = BackingImage(window);
   if (image == nullptr) return;

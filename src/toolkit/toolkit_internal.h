@@ -205,6 +205,10 @@ CanvasWidget* CanvasOf(Window* window);
 QImage* BackingImage(Window* window);
 // Shows pixels drawn on the backing image (rect in client coordinates).
 void PresentBackingImage(Window* window, const QRect& rect);
+// Shows what the open drawing port has drawn on its window so far: a tracking
+// loop draws (a rubber band) between turns of the loop, long before it closes
+// the port.
+void PresentOpenPort();
 // Paints on the window's backing image with `paint`: through the drawing
 // port's own painter when the port is open on that image (a second painter
 // could not begin there and would draw nothing), else with a painter of its

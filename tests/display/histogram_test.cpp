@@ -34,10 +34,10 @@ std::vector<std::string> LabelTexts(const HistogramChart& chart, ChartLabelAncho
   return texts;
 }
 
-// A plot area of a 400 x 300 client with labels 20 x 16.
+// A plot area of a 400 x 300 client with count labels 20 x 16 and value labels 16 wide.
 void LayOut(HistogramRecord* histogram) {
   const Rect client = {0, 0, 400, 300};
-  LayoutHistogramPlot(histogram, &client, 20, 16);
+  LayoutHistogramPlot(histogram, &client, 20, 16, 16);
 }
 
 TEST(HistogramTest, BinsOfWidthOneCoverTheRangeAndItsLastValue) {
@@ -180,12 +180,28 @@ TEST(HistogramTest, ZoomKeepsTheViewOrderedAndRefusesWhatItCannotShow) {
 
   // A window too small for a plot: no zoom and nothing to draw.
   const Rect tiny = {0, 0, 30, 20};
-  LayoutHistogramPlot(histogram, &tiny, 20, 16);
+  LayoutHistogramPlot(histogram, &tiny, 20, 16, 16);
   const Rect drag = {1, 1, 25, 18};
   EXPECT_FALSE(ZoomHistogramView(histogram, &drag));
   HistogramChart chart;
   EXPECT_FALSE(BuildHistogramChart(histogram, &chart));
   EXPECT_TRUE(chart.lines.empty());
+  FreeHistogram(histogram);
+}
+
+TEST(HistogramTest, ValueLabelsAtBothEndsOfTheAxisStayInsideTheClient) {
+  HistogramRecord* histogram = CreateHistogram(60000.0f, 65535.0f, 1.0f, 0);
+  ResetHistogramView(histogram);
+  const Rect client = {0, 0, 400, 300};
+  const int16_t valueLabelWidth = 64;  // "65536.00" in a font 8 pixels wide
+  LayoutHistogramPlot(histogram, &client, 8, 16, valueLabelWidth);
+  HistogramChart chart;
+  ASSERT_TRUE(BuildHistogramChart(histogram, &chart));
+  for (const ChartLabel& label : chart.labels) {
+    if (label.anchor != LABEL_TOP_CENTRE) continue;
+    EXPECT_GE(label.x - valueLabelWidth / 2, client.left) << label.text;
+    EXPECT_LE(label.x + valueLabelWidth / 2, client.right) << label.text;
+  }
   FreeHistogram(histogram);
 }
 
