@@ -2,6 +2,7 @@
 // window is resized, bevel boxes and scrolling under an open port, repaints
 // held back by a mouse-tracking loop, windows closed by a handler that then
 // pumps, and the print Cancel box under a frame.
+#include <QAbstractEventDispatcher>
 #include <QPointer>
 
 #include "events_support.h"
@@ -68,6 +69,39 @@ TEST_F(PortAndLoopTest, ARepaintHeldBackByATrackingLoopFollowsWhenItEnds) {
   EXPECT_EQ(IsMouseButtonDown(1), 0);
   Pump();
   EXPECT_EQ(Count(EVT_UPDATE, window), before + 1) << "the held-back repaint arrives after the loop";
+}
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+TEST_F(PortAndLoopTest, ATrackingLoopShowsWhatItsPortDrawsAndWaitsForInputBetweenPolls) {
+  MakeFrame();
+  Window* window = MakeDocument("band");
+  ASSERT_NE(window, nullptr);
+  SendMouse(window, QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, Qt::LeftButton);
+  Pump();
+  PaintCounter counter;
+  CanvasOf(window)->installEventFilter(&counter);
+  int blocked = 0;
+  const QMetaObject::Connection watch = QObject::connect(
+      QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [&blocked] { ++blocked; });
+  BeginDrawing(window);
+  SetDrawMode(DRAW_MODE_INVERT);
+  DrawRectangle(10, 10, 60, 40);  // a rubber band, as a zoom or selection drag draws it
+  EXPECT_EQ(IsMouseButtonDown(1), 1);
+  EXPECT_GE(counter.paints, 1) << "the band shows while the button is held";
+  EXPECT_GE(blocked, 1) << "the poll waited for input instead of spinning";
+  EndDrawing(window);
+  SendMouse(window, QEvent::MouseButtonRelease, QPoint(5, 5), Qt::LeftButton, Qt::NoButton);
+  CanvasOf(window)->removeEventFilter(&counter);
+  QObject::disconnect(watch);
 }
 
 // A handler that closes its own window and then runs a nested turn of the loop,
