@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "app/application.h"
+#include "app/header_window.h"
+#include "app/histogram_window.h"
 #include "app/safe_save.h"
 #include "base/file_paths.h"
 #include "base/memory.h"
@@ -24,9 +26,10 @@
 namespace quillet {
 namespace {
 
+// Draws one printed page of a window.
+using PrintPageProcedure = int (*)(Window* window, const Rect* page);
+
 struct DocumentState {
-  HeaderApplyProcedure applyHeader = nullptr;
-  PrintPageProcedure printHistogram = nullptr;
   int16_t firstPage = 1, lastPage = 1, copies = 1;  // the previous print's choices
 };
 
@@ -77,9 +80,6 @@ int PrintImagePage(Window* window, const Rect* page) {
 }
 
 }  // namespace
-
-void SetHeaderApplyProcedure(HeaderApplyProcedure procedure) { Documents().applyHeader = procedure; }
-void SetHistogramPrintProcedure(PrintPageProcedure procedure) { Documents().printHistogram = procedure; }
 
 void NewDocument() {
   Image* image = CreateImage("New Image", IMAGE_MONO, 1, 240, 320);
@@ -132,8 +132,8 @@ int SaveDocument(Window* current) {
 }
 
 void SaveDocumentAsCommand(Window* current) {
-  // A histogram window's own Save As (its text and picture) comes with that window.
   if (GetWindowKind(current) == WK_IMAGE) SaveDocumentAs(current);
+  if (GetWindowKind(current) == WK_HISTOGRAM) SaveHistogramAs(current);
 }
 
 int SaveDocumentAs(Window* window) {
@@ -180,7 +180,10 @@ int WriteDocument(Window* window, const char* path) {
     ShowStringAlert(ALERT_OK, STR_CANT_OPEN_FILE, title);
     return 0;
   }
-  if (GetHeaderWindow(image) && Documents().applyHeader) Documents().applyHeader(GetHeaderWindow(image));
+  if (Window* header = GetHeaderWindow(image))
+    ApplyHeaderText(header);
+  else
+    ApplyHeaderCards(image);
   const bool written = WriteImageFile(image, record->view.bitmap, format, save.stream, title);
   if (!FinishSafeSave(&save, written)) {
     ShowStringAlert(ALERT_OK, STR_CANT_WRITE_FILE, title);
@@ -241,7 +244,7 @@ void PrintDocument(Window* current) {
     GetPrintPageRect(&page);
     const WindowKind kind = GetWindowKind(current);
     PrintPageProcedure printPage = kind == WK_IMAGE       ? &PrintImagePage
-                                   : kind == WK_HISTOGRAM ? state.printHistogram
+                                   : kind == WK_HISTOGRAM ? &PrintHistogramPage
                                                           : nullptr;
     for (int16_t copy = 0; printPage && copy < state.copies; ++copy) {
       if (!BeginPrintPage()) break;

@@ -41,12 +41,4 @@ void CloseImageWindow(Window* window);
 void PageSetupCommand();
 void PrintDocument(Window* current);
 
-// Where the header window (when it arrives) puts its edited text back into the
-// header before a write, and where printing a histogram window draws its page.
-// nullptr: nothing to do.
-using HeaderApplyProcedure = void (*)(Window* headerWindow);
-using PrintPageProcedure = int (*)(Window* window, const Rect* page);
-void SetHeaderApplyProcedure(HeaderApplyProcedure procedure);
-void SetHistogramPrintProcedure(PrintPageProcedure procedure);
-
 }  // namespace quillet

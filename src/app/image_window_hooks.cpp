@@ -4,6 +4,7 @@
 #include "analysis/selection_statistics.h"
 #include "app/application.h"
 #include "app/document_commands.h"
+#include "app/histogram_window.h"
 #include "camera/window/camera_control_window.h"
 #include "display/window/analyze_commands.h"
 #include "display/window/image_window.h"
@@ -31,6 +32,7 @@ void ImageWindowZoomed(Window*) { UpdateMenus(); }
 void ImageDataChanged(Image* image) {
   Window* window = GetImageWindow(image);
   NoteImageChanged(window);
+  if (Window* histogram = GetHistogramWindow(image)) ComputeWindowHistogram(histogram);
   ImageWindow* record = GetImageWindowRecord(window);
   if (record && record->selection) ComputeSelectionStatistics(image, record->selection);
   if (!window || window != CurrentImageWindow()) return;
@@ -58,6 +60,7 @@ void MouseDown(Window* window, int16_t x, int16_t y) { HandleImageMouseDown(wind
 void SelectionChanged(Window* window) {
   ImageWindow* record = GetImageWindowRecord(window);
   if (window == CurrentImageWindow()) ShowAnalysisStatistics(record ? record->selection : nullptr);
+  if (Window* histogram = GetHistogramWindow(GetImageWindowImage(window))) ComputeWindowHistogram(histogram);
 }
 
 }  // namespace

@@ -3,10 +3,10 @@
 //
 // A command that needs an image window does nothing without one, and so does a
 // command on an image of the wrong type or an item number out of range.
-// Commands whose work belongs to parts of the program still to come (the
-// header and histogram windows) have their place here and do nothing yet.
 #include "app/application.h"
 #include "app/document_commands.h"
+#include "app/header_window.h"
+#include "app/histogram_window.h"
 #include "camera/window/camera_control_window.h"
 #include "display/window/analyze_commands.h"
 #include "display/window/image_window.h"
@@ -28,7 +28,7 @@ constexpr int16_t kUndo = 1, kCopy = 4, kSelectAll = 8, kSelectNone = 9;
 constexpr int16_t kDefineObjectProfile = 1, kFindObjects = 2, kDeleteObjects = 3;
 // Display items.
 constexpr int16_t kZoomIn = 2, kZoomOut = 3, kCrop = 4, kObjects = 11, kCentroids = 12, kNames = 13,
-                  kHeader = 15;
+                  kHeader = 15, kHistogram = 16;
 // Window items.
 constexpr int16_t kTile = 1, kCascade = 2, kArrange = 3, kCameraControl = 5;
 
@@ -53,6 +53,11 @@ void EditCommand(Window* window, int16_t item) {
   if (item >= TOOL_SELECT && item <= TOOL_MARK) {
     SetCurrentTool(item);
     UpdateMenus();
+    return;
+  }
+  Window* current = GetCurrentWindow();
+  if (item == kCopy && GetWindowKind(current) == WK_HISTOGRAM) {
+    CopyHistogram(current);
     return;
   }
   if (!window) return;
@@ -96,8 +101,16 @@ void DisplayCommand(Window* window, ImageWindow* record, int16_t item) {
       UpdateMenus();
       break;
     case kHeader:
-      // Opening a header window comes with that window; an open one is brought forward.
-      if (Window* header = GetHeaderWindow(record->view.image)) SelectWindow(header);
+      if (Window* header = GetHeaderWindow(record->view.image))
+        SelectWindow(header);
+      else
+        OpenHeaderWindow(window);
+      break;
+    case kHistogram:
+      if (Window* histogram = GetHistogramWindow(record->view.image))
+        ResetHistogramWindow(histogram);
+      else
+        OpenHistogramWindow(window);
       break;
     default: break;
   }

@@ -93,6 +93,11 @@ int RunFindCommand(int argc, char** argv);
 int RunFitCommand(int argc, char** argv);
 int RunSkyCommand(int argc, char** argv);
 
+// The header window's cards and the histogram window's text export
+// (cli_header_histogram.cpp).
+int RunHeaderCommand(int argc, char** argv);
+int RunHistogramCommand(int argc, char** argv);
+
 // Further command groups declare their functions here and add a row to the
 // table in main.cpp.
 

@@ -30,6 +30,8 @@ constexpr CliCommandEntry kCommands[] = {
     {"find", RunFindCommand, "IN"},
     {"fit", RunFitCommand, "IN L,T,R,B"},
     {"sky", RunSkyCommand, "IN X Y"},
+    {"header", RunHeaderCommand, "IN"},
+    {"histogram", RunHistogramCommand, "IN L,T,R,B OUT.txt"},
     // Commands of other groups go here, one row each.
 };
 

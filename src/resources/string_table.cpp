@@ -38,6 +38,9 @@ constexpr StringEntry kStrings[] = {
     {STR_SAVE_AS_FILTERS,
      "FITS file (*.fit)|*.fit|GIF file (*.gif)|*.gif|JPEG file (*.jpg)|*.jpg|TIFF file "
      "(*.tif)|*.tif|TIFF file, 16-bit (*.tif)|*.tif|BMP file (*.bmp)|*.bmp|"},
+    {STR_HISTOGRAM_SAVE_TITLE, "Save histogram as..."},
+    {STR_HISTOGRAM_SAVE_FILTERS,
+     "Tab-delimited text file (*.txt)|*.txt|JPEG file|*.jpg|TIFF file|*.tif|Windows Metafile (*.wmf)|*.wmf|"},
 };
 }  // namespace
 

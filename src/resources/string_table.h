@@ -20,6 +20,8 @@ enum StringId : int {
   STR_OPEN_FILTERS = 401,
   STR_SAVE_AS_TITLE = 500,
   STR_SAVE_AS_FILTERS = 501,
+  STR_HISTOGRAM_SAVE_TITLE = 510,
+  STR_HISTOGRAM_SAVE_FILTERS = 511,
 };
 
 // The text of string `id`, or nullptr when the table has no such string.

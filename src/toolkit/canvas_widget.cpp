@@ -25,8 +25,11 @@ void CanvasWidget::present(const QRect& rect) { update(rect); }
 
 void CanvasWidget::paintEvent(QPaintEvent* event) {
   Window* window = WindowOfWidget(this);
-  // A tracking loop delivers no events: the repaint waits, the image shows.
-  if (!pending_.isEmpty() && window && Toolkit().mouseTrackingDepth == 0) {
+  // A tracking loop delivers no events: the repaint waits until the loop ends
+  // (IsMouseButtonDown asks for it again), the image shows meanwhile.
+  if (!pending_.isEmpty() && window && Toolkit().mouseTrackingDepth > 0)
+    Toolkit().waitingRepaints.emplace_back(this);
+  else if (!pending_.isEmpty() && window) {
     const QRegion region = pending_;
     pending_ = QRegion();
     if (window->flags & WINDOW_ERASE_BACKGROUND) {
@@ -43,8 +46,11 @@ void CanvasWidget::paintEvent(QPaintEvent* event) {
 QImage& CanvasWidget::backing() {
   // A hidden widget gets its resize event only when shown, yet may be drawn on
   // before that: the image follows the widget's size whenever it is asked for.
+  // While a drawing port paints on the image it stays as it is (a painter
+  // can't follow its device to a new one); it follows the size once the port
+  // has closed.
   const QSize size = this->size().expandedTo(QSize(1, 1));
-  if (backing_.size() != size) {
+  if (backing_.size() != size && !backing_.paintingActive()) {
     QImage resized(size, QImage::Format_RGB32);
     resized.fill(background_);
     if (!backing_.isNull()) {

@@ -6,7 +6,6 @@
 #include <QClipboard>
 #include <QImage>
 #include <QMimeData>
-#include <QScreen>
 
 #include "toolkit/drawing_qt.h"
 #include "toolkit/metafile.h"
@@ -14,19 +13,10 @@
 namespace quillet {
 
 int CopyMetafileToClipboard(const MetafilePicture* picture) {
-  std::size_t size = 0;
-  const uint8_t* bytes = GetMetafileBytes(picture, &size);
+  const QByteArray wmf = PlaceableMetafileBytes(picture);
   const QImage* rendering = MetafileRendering(picture);
   QClipboard* clipboard = QApplication::clipboard();
-  if (bytes == nullptr || rendering == nullptr || clipboard == nullptr) return 0;
-
-  QScreen* screen = QApplication::primaryScreen();
-  int16_t unitsPerInch = static_cast<int16_t>(screen != nullptr ? screen->logicalDotsPerInchX() : 96);
-  uint8_t header[kPlaceableHeaderBytes];
-  MakePlaceableHeader(header, static_cast<int16_t>(picture->width), static_cast<int16_t>(picture->height),
-                      unitsPerInch);
-  QByteArray wmf(reinterpret_cast<const char*>(header), kPlaceableHeaderBytes);
-  wmf.append(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(size));
+  if (wmf.isEmpty() || rendering == nullptr || clipboard == nullptr) return 0;
 
   QByteArray png;
   QBuffer buffer(&png);

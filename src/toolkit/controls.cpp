@@ -485,7 +485,7 @@ Control* CreateEditControl(Window* parent, int16_t item, const char* text, const
   Tag(edit, item, "EDIT");
   QWidget* before = Toolkit().controlBeingSet;
   Toolkit().controlBeingSet = edit;
-  edit->setPlainText(QString::fromUtf8(text != nullptr ? text : ""));
+  edit->setPlainText(MultilineEditText(QString::fromUtf8(text != nullptr ? text : "")));
   Toolkit().controlBeingSet = before;
   edit->setVerticalScrollBarPolicy(verticalBar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
   edit->setHorizontalScrollBarPolicy(horizontalBar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);

@@ -37,12 +37,22 @@ void GetMousePosition(Window* window, int16_t* x, int16_t* y) {
 
 int IsMouseButtonDown(int which) {
   // Let the platform's input in, so that the release can arrive; the toolkit
-  // holds back the events it would make until the tracking loop is over.
+  // holds back the events it would make until the tracking loop is over.  The
+  // turn waits briefly for input, so a drag doesn't keep a core busy.
   ToolkitState& s = Toolkit();
+  PresentOpenPort();
   ++s.mouseTrackingDepth;
-  PumpEvents(false);
+  PumpEvents(true);
   --s.mouseTrackingDepth;
-  return ((which & 1) && (s.mouseButtons & 1)) || ((which & 2) && (s.mouseButtons & 2)) ? 1 : 0;
+  const int down = ((which & 1) && (s.mouseButtons & 1)) || ((which & 2) && (s.mouseButtons & 2)) ? 1 : 0;
+  if (!down && s.mouseTrackingDepth == 0) {
+    // The loop ends with this answer: the repaints it held back are asked for again.
+    std::vector<QPointer<QWidget>> waiting;
+    waiting.swap(s.waitingRepaints);
+    for (QPointer<QWidget>& widget : waiting)
+      if (widget) widget->update();
+  }
+  return down;
 }
 
 }  // namespace quillet

@@ -415,7 +415,7 @@ void SetItemText(Window* dialog, int16_t item, const char* text) {
   if (auto* edit = qobject_cast<QLineEdit*>(control))
     edit->setText(value);
   else if (auto* lines = qobject_cast<QPlainTextEdit*>(control))
-    lines->setPlainText(value);
+    lines->setPlainText(MultilineEditText(value));
   else if (auto* button = qobject_cast<QAbstractButton*>(control))
     button->setText(value);
   else if (auto* label = qobject_cast<QLabel*>(control))

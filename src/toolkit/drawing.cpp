@@ -170,6 +170,41 @@ QRect QtRect(const Rect& rect) {
   return QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
 }
 
+// The bevelled box in the platform's button colours, with its text centred.
+// Bevel boxes show their text in the interface font, between a two-pixel
+// bevel and a margin of one average character on each side.
+QFont BevelBoxFont() { return QApplication::font(); }
+constexpr int kBevelWidth = 2;
+
+void PaintBevelBox(QPainter& painter, const Rect& rect, const char* text, int pressed) {
+  QPalette palette = QApplication::palette();
+  int l = rect.left, t = rect.top, r = rect.right - 1, b = rect.bottom - 1;
+  painter.fillRect(QtRect(rect), palette.color(QPalette::Button));
+  QColor outerTopLeft = pressed ? QColor(Qt::black) : QColor(Qt::white);
+  QColor innerTopLeft = pressed ? palette.color(QPalette::Dark) : palette.color(QPalette::Light);
+  QColor innerBottomRight = pressed ? palette.color(QPalette::Light) : palette.color(QPalette::Dark);
+  QColor outerBottomRight = pressed ? QColor(Qt::white) : QColor(Qt::black);
+  auto corner = [&painter](QColor color, int x1, int y1, int x2, int y2, int x3, int y3) {
+    painter.setPen(color);
+    painter.drawLine(x1, y1, x2, y2);
+    painter.drawLine(x2, y2, x3, y3);
+  };
+  corner(outerTopLeft, l, b, l, t, r, t);
+  corner(innerTopLeft, l + 1, b - 1, l + 1, t + 1, r - 1, t + 1);
+  corner(innerBottomRight, r - 1, t + 1, r - 1, b - 1, l + 1, b - 1);
+  corner(outerBottomRight, r, t, r, b, l, b);
+  if (text != nullptr && *text != '\0') {
+    QFont font = BevelBoxFont();
+    QFontMetrics metrics(font);
+    QString shown = QString::fromUtf8(text);
+    int x = rect.left + (rect.right - rect.left - metrics.horizontalAdvance(shown)) / 2;
+    int y = rect.top + (rect.bottom - rect.top - metrics.height()) / 2;
+    painter.setFont(font);
+    painter.setPen(palette.color(QPalette::ButtonText));
+    painter.drawText(QPoint(x, y + metrics.ascent()), shown);
+  }
+}
+
 }  // namespace
 
 // ---- Rectangles ------------------------------------------------------------------------
@@ -254,6 +289,12 @@ void CloseDrawingPort() {
   port.painter = nullptr;
   port.recorder = nullptr;
   port.window = nullptr;
+}
+
+void PresentOpenPort() {
+  DrawingPort& port = Port();
+  if (!port.open || port.window == nullptr || !IsLiveWindowRecord(port.window)) return;
+  if (QImage* image = BackingImage(port.window)) PresentBackingImage(port.window, image->rect());
 }
 
 void BeginDrawing(Window* window) {
@@ -536,15 +577,6 @@ QImage DibRegionImage(const DibPixels* dib, const QRect& inside) {
   return region;
 }
 
-namespace {
-
-// Bevel boxes show their text in the interface font, between a two-pixel
-// bevel and a margin of one average character on each side.
-QFont BevelBoxFont() { return QApplication::font(); }
-constexpr int kBevelWidth = 2;
-
-}  // namespace
-
 int16_t MeasureBevelBoxWidth(const char* text) {
   const QFontMetrics metrics(BevelBoxFont());
   const int width = metrics.horizontalAdvance(QString::fromUtf8(text ? text : "")) +
@@ -552,37 +584,25 @@ int16_t MeasureBevelBoxWidth(const char* text) {
   return static_cast<int16_t>(std::min(width, 32767));
 }
 
-void DrawBevelBox(Window* window, const Rect* rect, const char* text, int pressed) {
+void PaintOnBackingImage(Window* window, const std::function<void(QPainter&)>& paint) {
   QImage* image = BackingImage(window);
-  if (image == nullptr || rect == nullptr) return;
-  QPainter painter(image);
-  QPalette palette = QApplication::palette();
-  int l = rect->left, t = rect->top, r = rect->right - 1, b = rect->bottom - 1;
-  painter.fillRect(QtRect(*rect), palette.color(QPalette::Button));
-  QColor outerTopLeft = pressed ? QColor(Qt::black) : QColor(Qt::white);
-  QColor innerTopLeft = pressed ? palette.color(QPalette::Dark) : palette.color(QPalette::Light);
-  QColor innerBottomRight = pressed ? palette.color(QPalette::Light) : palette.color(QPalette::Dark);
-  QColor outerBottomRight = pressed ? QColor(Qt::white) : QColor(Qt::black);
-  auto corner = [&painter](QColor color, int x1, int y1, int x2, int y2, int x3, int y3) {
-    painter.setPen(color);
-    painter.drawLine(x1, y1, x2, y2);
-    painter.drawLine(x2, y2, x3, y3);
-  };
-  corner(outerTopLeft, l, b, l, t, r, t);
-  corner(innerTopLeft, l + 1, b - 1, l + 1, t + 1, r - 1, t + 1);
-  corner(innerBottomRight, r - 1, t + 1, r - 1, b - 1, l + 1, b - 1);
-  corner(outerBottomRight, r, t, r, b, l, b);
-  if (text != nullptr && *text != '\0') {
-    QFont font = BevelBoxFont();
-    QFontMetrics metrics(font);
-    QString shown = QString::fromUtf8(text);
-    int x = rect->left + (rect->right - rect->left - metrics.horizontalAdvance(shown)) / 2;
-    int y = rect->top + (rect->bottom - rect->top - metrics.height()) / 2;
-    painter.setFont(font);
-    painter.setPen(palette.color(QPalette::ButtonText));
-    painter.drawText(QPoint(x, y + metrics.ascent()), shown);
+  if (image == nullptr) return;
+  DrawingPort& port = Port();
+  if (port.open && port.painter == &port.ownPainter && port.ownPainter.device() == image) {
+    port.ownPainter.save();
+    port.ownPainter.setClipping(false);
+    port.ownPainter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    paint(port.ownPainter);
+    port.ownPainter.restore();
+    return;
   }
-  painter.end();
+  QPainter painter(image);
+  paint(painter);
+}
+
+void DrawBevelBox(Window* window, const Rect* rect, const char* text, int pressed) {
+  if (BackingImage(window) == nullptr || rect == nullptr) return;
+  PaintOnBackingImage(window, [&](QPainter& painter) { PaintBevelBox(painter, *rect, text, pressed); });
   PresentBackingImage(window, QtRect(*rect));
 }
 

@@ -24,8 +24,11 @@ QImage DibRegionImage(const DibPixels* dib, const QRect& inside);
 }  // namespace quillet
 
 class QImage;
+class QByteArray;
 namespace quillet {
 struct MetafilePicture;
 // The rendering recorded along with a finished picture, or nullptr.
 const QImage* MetafileRendering(const MetafilePicture* picture);
+// The placeable metafile file of a finished picture, empty before the recording ended.
+QByteArray PlaceableMetafileBytes(const MetafilePicture* picture);
 }  // namespace quillet

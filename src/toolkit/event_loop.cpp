@@ -51,12 +51,17 @@ int InitToolkit(void* instance) {
 void* GetProgramInstance() { return Toolkit().instance; }
 
 int32_t DispatchEvent(int16_t event, Window* window, int32_t p1, int32_t p2) {
+  EventCallback callback = nullptr;
   if (window && IsLiveWindowRecord(window) && window->handle &&
       WindowOfWidget(static_cast<QWidget*>(window->handle)) == window && window->callback)
-    return window->callback(event, window, p1, p2);
-  if (EventCallback application = Toolkit().applicationCallback)
-    return application(event, window, p1, p2);
-  return 1;
+    callback = window->callback;
+  else
+    callback = Toolkit().applicationCallback;
+  if (!callback) return 1;
+  ++Toolkit().callbackDepth;
+  const int32_t result = callback(event, window, p1, p2);
+  --Toolkit().callbackDepth;
+  return result;
 }
 
 bool PumpEvents(bool wait) {
@@ -77,8 +82,9 @@ bool PumpEvents(bool wait) {
     handled = dispatcher->processEvents(QEventLoop::AllEvents) || handled;
   }
   // Windows closed by the platform go away through deferred deletion, which
-  // only a running QEventLoop would otherwise perform.
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  // only a running QEventLoop would otherwise perform; never under a running
+  // callback, which may still be using the window.
+  if (Toolkit().callbackDepth == 0) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   return handled;
 }
 

@@ -5,8 +5,10 @@
 // offer the picture to programs that read pixels rather than metafiles.
 #include "toolkit/metafile.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
 #include <cstring>
 
 #include "base/memory.h"
@@ -128,6 +130,44 @@ void MakePlaceableHeader(uint8_t header[kPlaceableHeaderBytes], int16_t width, i
   uint16_t checksum = 0;
   for (int word = 0; word < 10; ++word) checksum ^= static_cast<uint16_t>(header[2 * word] | header[2 * word + 1] << 8);
   Put16(header + 20, checksum);
+}
+
+QByteArray PlaceableMetafileBytes(const MetafilePicture* picture) {
+  std::size_t size = 0;
+  const uint8_t* bytes = GetMetafileBytes(picture, &size);
+  if (bytes == nullptr) return QByteArray();
+  QScreen* screen = QApplication::primaryScreen();
+  const auto unitsPerInch = static_cast<int16_t>(screen != nullptr ? screen->logicalDotsPerInchX() : 96);
+  uint8_t header[kPlaceableHeaderBytes];
+  MakePlaceableHeader(header, static_cast<int16_t>(picture->width), static_cast<int16_t>(picture->height),
+                      unitsPerInch);
+  QByteArray file(reinterpret_cast<const char*>(header), kPlaceableHeaderBytes);
+  file.append(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(size));
+  return file;
+}
+
+int WritePlaceableMetafile(const MetafilePicture* picture, std::FILE* stream) {
+  const QByteArray file = PlaceableMetafileBytes(picture);
+  if (file.isEmpty() || stream == nullptr) return 0;
+  return std::fwrite(file.constData(), 1, static_cast<std::size_t>(file.size()), stream) ==
+                 static_cast<std::size_t>(file.size())
+             ? 1
+             : 0;
+}
+
+int CopyMetafileRendering(const MetafilePicture* picture, uint8_t* topRow, int32_t stride) {
+  const QImage* rendering = MetafileRendering(picture);
+  if (rendering == nullptr || topRow == nullptr) return 0;
+  const QImage pixels = rendering->convertToFormat(QImage::Format_RGB32);
+  for (int row = 0; row < pixels.height(); ++row) {
+    const auto* in = reinterpret_cast<const uint32_t*>(pixels.constScanLine(row));
+    uint8_t* out = topRow + static_cast<std::ptrdiff_t>(row) * stride;
+    for (int column = 0; column < pixels.width(); ++column) {
+      const uint32_t pixel = in[column] & 0xFFFFFFu;
+      std::memcpy(out + 4 * column, &pixel, 4);
+    }
+  }
+  return 1;
 }
 
 }  // namespace quillet

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "toolkit/toolkit.h"
 
@@ -40,6 +41,16 @@ const uint8_t* GetMetafileBytes(const MetafilePicture* picture, std::size_t* siz
 constexpr std::size_t kPlaceableHeaderBytes = 22;
 void MakePlaceableHeader(uint8_t header[kPlaceableHeaderBytes], int16_t width, int16_t height,
                          int16_t unitsPerInch);
+
+// Writes the picture as a placeable metafile file: the header, in units of the
+// screen's pixels per inch, and the metafile's bytes.  1 when every byte was written.
+int WritePlaceableMetafile(const MetafilePicture* picture, std::FILE* stream);
+
+// Copies the rendering of a finished picture, width x height pixels of
+// red << 16 | green << 8 | blue, to `topRow`, the rows `stride` bytes apart
+// (negative for pictures stored bottom-up).  1 on success, 0 before the
+// recording ended.
+int CopyMetafileRendering(const MetafilePicture* picture, uint8_t* topRow, int32_t stride);
 
 // Puts the picture on the clipboard as metafile bytes (image/x-wmf, a placeable
 // file) and as a PNG of the same drawing.  1 on success.

@@ -50,20 +50,19 @@ QPrinter* Printer() {
   return state.printer;
 }
 
-QWidget* MainWidget() {
-  QWidget* main = OuterWidget(Toolkit().mainWindow);
-  return main != nullptr ? main->window() : nullptr;
-}
-
-void EnableMain(bool on) {
-  if (QWidget* main = MainWidget()) main->setEnabled(on);
+// The cancel box keeps the main window from taking input by its modality, as
+// modal dialogs do, rather than by disabling the main window: the box is owned
+// by the main window, and disabling a window disables every window it owns, so
+// its Cancel button could never be pressed.
+void ShowCancelBox(Window* box) {
+  if (QWidget* widget = PlatformWidget(box)) widget->setWindowModality(Qt::WindowModal);
+  RevealWindow(box);
 }
 
 int32_t CancelBoxCallback(int16_t event, Window* box, int32_t, int32_t code) {
   if (event == EVT_ITEM && code == ITEM_CLICKED) {
     PrintState& state = Printing();
     state.cancelled = true;
-    EnableMain(true);
     state.cancelBox = nullptr;
     DisposeWindow(box);
   }
@@ -118,13 +117,12 @@ int RunPageSetup() {
 
 int BeginPrinting(const char* documentName) {
   PrintState& state = Printing();
-  EnableMain(false);
   state.success = true;
   state.cancelled = false;
   state.pagesStarted = 0;
   state.documentStarted = false;
   state.cancelBox = OpenModelessDialog(DLG_PRINTBOX, nullptr, CancelBoxCallback);
-  if (state.cancelBox != nullptr) RevealWindow(state.cancelBox);
+  if (state.cancelBox != nullptr) ShowCancelBox(state.cancelBox);
   if (!state.chosen) {
     state.success = false;
     return 0;
@@ -197,10 +195,7 @@ int EndPrinting() {
     if (!finished) Printer()->abort();
     state.painter.end();
   }
-  if (!state.cancelled) {
-    EnableMain(true);
-    if (state.cancelBox != nullptr) DisposeWindow(state.cancelBox);
-  }
+  if (!state.cancelled && state.cancelBox != nullptr) DisposeWindow(state.cancelBox);
   state.cancelBox = nullptr;
   state.chosen = false;
   state.documentStarted = false;

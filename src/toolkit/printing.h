@@ -5,7 +5,7 @@
 //
 // A job: ChoosePrinter; BeginPrinting; GetPrintPageRect; for each page
 // BeginPrintPage, drawing, EndPrintPage (stop when it answers 0); EndPrinting.
-// While a job runs the main window is disabled and the "Now printing..." box
+// While a job runs the main window takes no input and the "Now printing..." box
 // offers Cancel; after Cancel, EndPrintPage and EndPrinting answer 0 and the
 // document is abandoned, not finished.
 #pragma once

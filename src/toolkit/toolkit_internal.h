@@ -24,12 +24,14 @@
 #include <QWidget>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "toolkit/toolkit.h"
 
 class QEvent;
+class QPainter;
 class QMainWindow;
 class QMdiArea;
 class QMdiSubWindow;
@@ -74,6 +76,8 @@ struct ToolkitState {
   QPointer<QWidget> lastClickedButton;          // double-click filter; forgets a destroyed button
   uint32_t lastClickTime = 0;
   int mouseTrackingDepth = 0;                   // > 0 while IsMouseButtonDown pumps input
+  std::vector<QPointer<QWidget>> waitingRepaints;  // repaints a tracking loop held back
+  int callbackDepth = 0;                        // callbacks running (DispatchEvent nesting)
   bool probingInput = false;                    // IsInputPending is pumping
   std::vector<DeferredInput> deferredInput;
   int mouseButtons = 0;                         // bit 1 left, bit 2 right, bit 4 middle, as last seen
@@ -125,6 +129,10 @@ QWidget* OuterWidget(Window* window);
 // character boundary and always terminated.
 void CopyTextToBuffer(const QString& text, char* buffer, std::size_t capacity);
 
+// The text of a multi-line edit field as the program gives it, lines ending in
+// CR LF, for Qt's edit, which would take CR and LF for two line ends.
+inline QString MultilineEditText(QString text) { return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
+
 // ---- Event translation ------------------------------------------------------
 
 // Routes the widget's Qt events through the toolkit's common window procedure
@@ -158,7 +166,10 @@ int QtKeyOfVirtualKey(int32_t virtualKey);
 
 // One turn of platform event handling: everything pending is handled; with
 // `wait`, first sleeps until input arrives or about 5 ms pass.  Gives true when
-// anything was handled.  Modal loops call this until they end.
+// anything was handled.  Modal loops call this until they end.  Windows closed
+// meanwhile are deleted only when no callback is running, so a nested turn (a
+// modal loop, a mouse-tracking poll) never deletes a window whose handler is
+// still on the stack.
 bool PumpEvents(bool wait);
 
 // ---- Backing images -----------------------------------------------------------
@@ -194,6 +205,15 @@ CanvasWidget* CanvasOf(Window* window);
 QImage* BackingImage(Window* window);
 // Shows pixels drawn on the backing image (rect in client coordinates).
 void PresentBackingImage(Window* window, const QRect& rect);
+// Shows what the open drawing port has drawn on its window so far: a tracking
+// loop draws (a rubber band) between turns of the loop, long before it closes
+// the port.
+void PresentOpenPort();
+// Paints on the window's backing image with `paint`: through the drawing
+// port's own painter when the port is open on that image (a second painter
+// could not begin there and would draw nothing), else with a painter of its
+// own.  The painter comes with no clipping and the copy mode.
+void PaintOnBackingImage(Window* window, const std::function<void(QPainter&)>& paint);
 
 // ---- Menus and cursors ----------------------------------------------------------
 

@@ -395,11 +395,11 @@ void ScrollWindowContent(Window* window, int16_t dx, int16_t dy, const Rect* scr
   const QRect clip = clipRect ? ToQRect(*clipRect) & image.rect() : image.rect();
   const QRect target = scroll.translated(dx, dy) & clip;
   const QImage moved = image.copy(scroll);
-  {
-    QPainter painter(&image);
+  PaintOnBackingImage(window, [&](QPainter& painter) {
     painter.setClipRect(target);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(scroll.topLeft() + QPoint(dx, dy), moved);
-  }
+  });
   if (invalidate) canvas->invalidate(QRegion(scroll & clip) - QRegion(target));
   canvas->present(scroll | target);
 }

@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <cmath>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -108,6 +110,74 @@ TEST(Cli, BadArgumentsGiveUsage) {
   EXPECT_EQ(help.status, 0);
   for (const char* line : {"quillet-cli info FILE...", "quillet-cli dump FILE", "quillet-cli copy IN OUT"})
     EXPECT_NE(help.out.find(line), std::string::npos) << line;
+}
+
+
+// ---- header and histogram -----------------------------------------------------------
+
+TEST(Cli, HeaderPrintsEachCardUpToEnd) {
+  std::string path = MakeFile("header.fit", 16, 2, 3, 2, 1, 0.0, [](int, int, int) { return 1.0f; });
+  Result result = RunCli({"header", path});
+  EXPECT_EQ(result.status, 0);
+  std::istringstream lines(result.out);
+  std::vector<std::string> cards;
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_EQ(line.size(), 80u) << line;
+    cards.push_back(line);
+  }
+  ASSERT_EQ(cards.size(), 8u);  // SIMPLE, BITPIX, NAXIS, NAXIS1, NAXIS2, BZERO, BSCALE, END
+  EXPECT_EQ(cards.front().substr(0, 30), "SIMPLE  =                    T");
+  EXPECT_EQ(cards.back().substr(0, 8), "END     ");
+  EXPECT_EQ(RunCli({"header"}).status, 1);
+}
+
+TEST(Cli, HistogramRefusesABadRectangle) {
+  std::string path = MakeFile("h.fit", 16, 2, 3, 2, 1, 0.0, [](int, int, int) { return 1.0f; });
+  for (const char* rect : {"1,2,3", "1,2,3,4,5", "a,1,2,3", "0,0,1,99999"})
+    EXPECT_EQ(RunCli({"histogram", path, rect, (Scratch() / "h.txt").string()}).status, 1) << rect;
+}
+
+// Random rectangles of a float image (negative values, a NaN, a range too
+// large for bins of 1.0 in one of them) and of a 16-bit image with BZERO,
+// checked against numpy.bincount over astropy's reading of the same files.
+TEST(Cli, HistogramOfRandomRectanglesMatchesNumpy) {
+  static std::mt19937 random(14);
+  std::string floats = MakeFile("floats.fit", -32, 2, 40, 30, 1, 0.0, [](int, int r, int c) {
+    if (r == 7 && c == 9) return NAN;
+    return std::uniform_real_distribution<float>(-300.0f, 900.0f)(random);
+  });
+  std::string huge = MakeFile("huge.fit", -32, 2, 10, 10, 1, 0.0, [](int, int, int) {
+    return std::uniform_real_distribution<float>(-1.0e30f, 1.0e30f)(random);
+  });
+  std::string shorts = MakeFile("shorts.fit", 16, 2, 50, 20, 1, 32768.0, [](int, int, int) {
+    return static_cast<float>(std::uniform_int_distribution<int>(0, 65535)(random));
+  });
+  struct Case {
+    std::string file;
+    int columns, rows;
+  };
+  // Every case is written first and then checked in one run of the oracle.
+  std::string oracle = "/usr/bin/python3 " + Quoted(std::string(QUILLET_SOURCE_DIR) + "/tests/cli/histogram_oracle.py");
+  int written = 0;
+  for (const Case& c : {Case{floats, 40, 30}, Case{huge, 10, 10}, Case{shorts, 50, 20}}) {
+    for (int trial = 0; trial < 4; ++trial) {
+      int left = std::uniform_int_distribution<int>(-2, c.columns - 1)(random);
+      int top = std::uniform_int_distribution<int>(-2, c.rows - 1)(random);
+      int right = std::uniform_int_distribution<int>(left, c.columns + 2)(random);
+      int bottom = std::uniform_int_distribution<int>(top, c.rows + 2)(random);
+      std::string rect = std::to_string(left) + "," + std::to_string(top) + "," + std::to_string(right) + "," +
+                         std::to_string(bottom);
+      std::string output = (Scratch() / ("histogram" + std::to_string(++written) + ".txt")).string();
+      ASSERT_EQ(RunCli({"histogram", c.file, rect, output}).status, 0) << c.file << " " << rect;
+      oracle += " " + Quoted(c.file) + " " + rect + " " + Quoted(output);
+    }
+  }
+  std::string report;
+  if (std::FILE* pipe = popen((oracle + " 2>&1").c_str(), "r")) {
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) report += buffer;
+    EXPECT_EQ(pclose(pipe), 0) << report;
+  }
 }
 
 }  // namespace

@@ -274,10 +274,10 @@ TEST(Alerts, StringAlertsFormatTheTableTextSafely) {
   ShowStringAlert(ALERT_OK, 301, longTitle.c_str());
   EXPECT_EQ(std::strlen(LastAlertText()), 255u);
   // A missing string shows nothing.
-  EXPECT_EQ(ShowStringAlert(ALERT_OK, 511), 0);
+  EXPECT_EQ(ShowStringAlert(ALERT_OK, 509), 0);
   EXPECT_EQ(CountUnscriptedQuestions(), 0);
   char buffer[256];
-  EXPECT_EQ(LoadStringResource(511, buffer), nullptr);
+  EXPECT_EQ(LoadStringResource(509, buffer), nullptr);
   EXPECT_STREQ(LoadStringResource(300, buffer),
                "Quillet can't allocate memory!  If you have other applications running, try quitting them.");
   ClearScripts();

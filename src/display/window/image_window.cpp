@@ -178,6 +178,10 @@ Window* CreateImageWindow(Image* image) {
 void DisposeImageWindow(Window* window) {
   ImageWindow* record = GetImageWindowRecord(window);
   if (!record) return;
+  // The header and histogram windows only refer to the Image: they go first,
+  // whichever way the image window goes (its close, the quit).
+  if (Window* histogram = GetHistogramWindow(record->view.image)) RequestClose(histogram);
+  if (Window* header = GetHeaderWindow(record->view.image)) RequestClose(header);
   UnlinkImageWindow(window);
   SetWindowData(window, nullptr);
   DisposeWindow(window);
@@ -598,6 +602,7 @@ void SetImageWindowSelection(Window* window, ImageObject* selection) {
   }
   record->selection = selection;
   DrawSelectionOutline(window);
+  if (Hooks().selectionChanged) Hooks().selectionChanged(window);
 }
 
 // ---- Painting ---------------------------------------------------------------------------

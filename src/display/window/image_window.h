@@ -95,9 +95,10 @@ void SetImageWindowHooks(const ImageWindowHooks* hooks);  // copied; nullptr cle
 // window owns the Image from then on.  nullptr (the Image not taken) when anything
 // can't be made; nothing made is left behind.
 Window* CreateImageWindow(Image* image);
-// Unlinks the window from the open-image list, disposes of it and frees its
-// record with the Image, bitmap and selection; reports the list change.  No
-// question is asked (the document commands ask first).
+// Asks the Image's histogram and header windows to close, unlinks the window
+// from the open-image list, disposes of it and frees its record with the
+// Image, bitmap and selection; reports the list change.  No question is asked
+// (the document commands ask first).
 void DisposeImageWindow(Window* window);
 
 // The record of an image window, or nullptr for any other window.
