@@ -18,7 +18,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kSerialCells = kSimulatedPrefixCells + kSimulatedGateBins;
 constexpr double kConversionMicroseconds = 7.0;
-constexpr double kStrobeMicroseconds = 4.0;
+constexpr double kSettleMicroseconds = 4.0;
 constexpr double kMaxSample = 4095.0;
 // The sky is scaled so that a one-second exposure binned three columns wide
 // (the direct-read modes) stays below the converter's top.
@@ -131,12 +131,11 @@ void CookbookSimulator::WriteControl(uint8_t value) {
     // The dark bit is set before integration begins and kept through it.
     Integrate(now - integrationStart_, !(before & kDarkBit));
   }
-  if (Rose(before, value, kStrobeBit)) strobeRise_ = Clock::now();
-  if (!(value & kStrobeBit)) {
-    if ((before & kStrobeBit) && MicrosecondsSince(strobeRise_) < kStrobeMicroseconds)
-      Flag("strobe pulse shorter than 4 us");
-    // The converter tracks the output node while the strobe is low.
-    conversionStart_ = Clock::now();
+  if (!(value & kStrobeBit)) conversionStart_ = Clock::now();
+  if (Rose(before, value, kStrobeBit)) {
+    // The converter holds the output node as the strobe rises; the node needs
+    // time to settle after the serial clock that filled it.
+    heldSettled_ = MicrosecondsSince(lastShift_) >= kSettleMicroseconds;
     const double sample = kBiasLevel + NodeCharge() + kReadNoise * noise_.Normal();
     held_ = static_cast<uint16_t>(std::clamp(std::round(sample), 0.0, kMaxSample));
     heldCell_ = serialShifts_ - 1;
@@ -152,6 +151,8 @@ uint8_t CookbookSimulator::ReadByte(uint16_t address) {
     Flag("status read while the converter is still sampling");
   else if (MicrosecondsSince(conversionStart_) < kConversionMicroseconds)
     Flag("conversion read sooner than 7 us");
+  else if (!heldSettled_)
+    Flag("sample held less than 4 us after its serial clock");
   if (select == 0) Flag("status read with no nibble selected");
   if (select == 1 && heldCell_ >= 0 && heldCell_ < kSerialCells) {
     if (heldCell_ < kSimulatedPrefixCells) {
@@ -225,6 +226,7 @@ void CookbookSimulator::LoadSerialRegister() {
 
 void CookbookSimulator::ShiftSerial() {
   ++serialShifts_;
+  lastShift_ = Clock::now();
   sawPhase1_ = sawPhase2_ = false;
 }
 

@@ -18,14 +18,14 @@
 //   phases all high (bits 0-2 = 7) then load the bins into the serial register
 //   behind 12 empty prefix cells;
 // - serial clocks (phase 1, phase 2, then phase 3 alone) move the next cell to the
-//   output node; the converter samples the node at every control write with bit
-//   0 low and holds the result when bit 0 goes high; status bits 4-7 give the
-//   nibble chosen by data bits 4-5, with bit 7 inverted as the port does.
+//   output node; a control write with bit 0 low starts a conversion, which holds
+//   the node as bit 0 rises and is ready 7 us after the start; status bits 4-7
+//   give the nibble chosen by data bits 4-5, with bit 7 inverted as the port does.
 // A sample is bias + charge + read noise (fixed seed), limited to 0..4095.
 //
 // It flags what the real camera would punish: a status read less than 7 us after
-// the conversion began or while the strobe is low, a strobe pulse shorter than
-// 4 us, a prefix cell read as a pixel (too few discarded clocks), a line read that
+// the conversion began or while the strobe is low, a sample held less than 4 us
+// after the serial clock that brought it to the node, a prefix cell read as a pixel (too few discarded clocks), a line read that
 // stops before the last bin, a frame transfer other than 246 rows before the
 // image is read, and a read with no nibble selected.
 //
@@ -115,7 +115,8 @@ class CookbookSimulator final : public PortBackend {
   uint16_t held_ = 0;
   int heldCell_ = -1;
   std::chrono::steady_clock::time_point conversionStart_{};
-  std::chrono::steady_clock::time_point strobeRise_{};
+  std::chrono::steady_clock::time_point lastShift_{};
+  bool heldSettled_ = true;
   RandomNumbers noise_{0x434F4F4B424F4F4Bull};
 
   double integrationStart_ = 0.0;

@@ -52,11 +52,11 @@ class RecordingPort final : public PortBackend {
   void Close() override { simulator_.Close(); }
   uint8_t ReadByte(uint16_t address) override {
     const uint8_t value = simulator_.ReadByte(address);
-    log.push_back({true, static_cast<uint16_t>(address - base_), value});
+    if (recording) log.push_back({true, static_cast<uint16_t>(address - base_), value});
     return value;
   }
   void WriteByte(uint16_t address, uint8_t value) override {
-    log.push_back({false, static_cast<uint16_t>(address - base_), value});
+    if (recording) log.push_back({false, static_cast<uint16_t>(address - base_), value});
     simulator_.WriteByte(address, value);
   }
   void Sleep(uint32_t milliseconds) override {
@@ -64,6 +64,7 @@ class RecordingPort final : public PortBackend {
     simulator_.Sleep(milliseconds);
   }
 
+  bool recording = true;
   std::vector<Access> log;
   std::vector<uint32_t> sleeps;
 
@@ -119,7 +120,7 @@ class CookbookTest : public ::testing::Test {
   }
   void TearDown() override {
     CloseCookbookDriver();
-    EXPECT_EQ(simulator_.Violations(), std::vector<std::string>{});
+    if (expectCleanProtocol_) EXPECT_EQ(simulator_.Violations(), std::vector<std::string>{});
   }
 
   // A light (or dark) exposure of `seconds` on the test clock, ended and ready to read.
@@ -139,6 +140,7 @@ class CookbookTest : public ::testing::Test {
 
   CookbookSimulator simulator_{PatternSky()};
   RecordingPort port_{simulator_};
+  bool expectCleanProtocol_ = true;
 };
 
 TEST(CookbookSampleTest, NibblesMakeTheSampleWithBitSevenUninverted) {
@@ -266,6 +268,7 @@ double Expected(const CookbookSimulator& sim, int16_t mode, int y, int k, double
 }
 
 TEST_F(CookbookTest, FullExposureInEveryModeIsTheSkyWithinReadNoise) {
+  port_.recording = false;
   for (int16_t mode = 1; mode <= 8; ++mode) {
     ASSERT_EQ(SetCookbookReadoutMode(mode), 1);
     int16_t width, height, h, v;
@@ -312,11 +315,11 @@ TEST_F(CookbookTest, SamplesBelowTheBiasReadZeroNotWhite) {
 
 TEST_F(CookbookTest, SimulatorFlagsWhatTheCameraWouldPunish) {
   // Reading without ending the exposure: no frame transfer before the image is read.
+  expectCleanProtocol_ = false;
   SetCookbookReadoutMode(4);
   StartCookbookExposure(1);
   gSeconds += 1.0;
   outportb(kBase + 2, 2);  // integration stops, but nothing is transferred
-  UsePortBackend(nullptr);
   ReadRow(252);
   ASSERT_FALSE(simulator_.Violations().empty());
   EXPECT_NE(simulator_.Violations()[0].find("frame transfer of 0 rows"), std::string::npos);
@@ -330,9 +333,18 @@ TEST_F(CookbookTest, SimulatorFlagsWhatTheCameraWouldPunish) {
   fresh.WriteByte(kBase + 2, 3);
   fresh.WriteByte(kBase, 0x10);
   fresh.ReadByte(kBase + 1);
-  const std::vector<std::string> expected = {"strobe pulse shorter than 4 us", "conversion read sooner than 7 us"};
+  // One serial clock after a load brings a prefix cell, not a pixel, to the node;
+  // and it is held with no time to settle.
+  for (uint8_t v : {0x00, 0x01, 0x00, 0x02, 0x00, 0x04}) fresh.WriteByte(kBase, v);
+  fresh.WriteByte(kBase + 2, 2);
+  fresh.WriteByte(kBase + 2, 3);
+  DelayMicroseconds(7);
+  fresh.WriteByte(kBase, 0x10);
+  fresh.ReadByte(kBase + 1);
+  const std::vector<std::string> expected = {"conversion read sooner than 7 us",
+                                             "sample held less than 4 us after its serial clock",
+                                             "a prefix cell read as a pixel: too few discarded serial clocks"};
   EXPECT_EQ(fresh.Violations(), expected);
-  const_cast<std::vector<std::string>&>(simulator_.Violations()).clear();
 }
 
 // The Camera Control path: CAM_OPEN on LPT1, the Resolution list, and a selection

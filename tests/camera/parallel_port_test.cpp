@@ -4,7 +4,9 @@
 #include "camera/parallel_port.h"
 
 #include <gtest/gtest.h>
+#include <linux/parport.h>
 #include <linux/ppdev.h>
+#include <sys/ioctl.h>
 
 #include <algorithm>
 #include <cerrno>
