@@ -138,21 +138,40 @@ bool SameTimesThree(const Image* single, const Image* combined) {
   return true;
 }
 
-void Connect() {
+// Chooses the camera type its driver serves (and `port`, unless 0) on the Setup
+// page and connects it; none, after a Fail, when that goes wrong.
+Camera* ConnectCamera(CameraDriver driver, int16_t port, const char* what) {
   Window* page = PageShown(kSetupTab);
-  if (!page) return Fail("the Camera Control window is missing");
-  const int16_t row = CameraRowOf(DemoCameraDriver);
-  if (row == 0) return Fail("the demonstration camera is not among the camera types");
+  const int16_t row = CameraRowOf(driver);
+  if (!page || row == 0) {
+    Fail(page ? (std::string(what) + " is not among the camera types").c_str() : "the Camera Control window is missing");
+    return nullptr;
+  }
   ChooseComboItem(page, kSetupCameraItem, row);
+  if (port) ChooseComboItem(page, kSetupPortItem, port);
   ClickItem(page, kSetupConnectItem);
   Camera* camera = GetConnectedCamera();
-  if (!camera) return Fail("the demonstration camera did not connect");
-  std::printf("connected: demonstration camera, %hd x %hd pixels\n", camera->width, camera->height);
-  if (!SavePicture("1-connected.png")) return Fail("could not save 1-connected.png");
+  if (!camera) {
+    Fail((std::string(what) + " did not connect").c_str());
+    return nullptr;
+  }
+  std::printf("connected: %s, %hd x %hd pixels\n", what, camera->width, camera->height);
+  return camera;
+}
+
+// One light exposure of `seconds` into an image window.
+void StartSingleExposure(Camera* camera, const char* seconds, DemoStep step) {
   SetCameraExposureMode(camera, EXPOSURE_IMAGE);
   SetCameraDarkFrameMode(camera, DARK_NEVER);
-  if (!StartExposures("1")) return Fail("the Exposure page is missing");
-  Demo().step = STEP_SINGLE;
+  if (!StartExposures(seconds)) return Fail("the Exposure page is missing");
+  Demo().step = step;
+}
+
+void Connect() {
+  Camera* camera = ConnectCamera(DemoCameraDriver, 0, "demonstration camera");
+  if (!camera) return;
+  if (!SavePicture("1-connected.png")) return Fail("could not save 1-connected.png");
+  StartSingleExposure(camera, "1", STEP_SINGLE);
 }
 
 void FinishSingle(Camera* camera) {
@@ -183,19 +202,8 @@ void ConnectSimulatedCookbook() {
   if (!page) return Fail("the Camera Control window is missing");
   ClickItem(page, kSetupConnectItem);  // Disconnect
   if (GetConnectedCamera()) return Fail("the demonstration camera did not disconnect");
-  const int16_t row = CameraRowOf(SimulatedCookbookCameraDriver);
-  if (row == 0) return Fail("the simulated Cookbook 245 is not among the camera types");
-  ChooseComboItem(page, kSetupCameraItem, row);
-  ChooseComboItem(page, kSetupPortItem, kFirstLptPort);
-  ClickItem(page, kSetupConnectItem);
-  Camera* camera = GetConnectedCamera();
-  if (!camera) return Fail("the simulated Cookbook 245 did not connect");
-  std::printf("connected: simulated Cookbook 245 on LPT1, readout mode %hd (%s)\n",
-              GetCameraReadoutModeIndex(camera), camera->name);
-  SetCameraExposureMode(camera, EXPOSURE_IMAGE);
-  SetCameraDarkFrameMode(camera, DARK_NEVER);
-  if (!StartExposures("1")) return Fail("the Exposure page is missing");
-  Demo().step = STEP_COOKBOOK;
+  Camera* camera = ConnectCamera(SimulatedCookbookCameraDriver, kFirstLptPort, "simulated Cookbook 245 on LPT1");
+  if (camera) StartSingleExposure(camera, "1", STEP_COOKBOOK);
 }
 
 void FinishCookbook(Camera* camera) {
