@@ -1,14 +1,16 @@
 // Camera, filter and port tables (see camera_tables.h).
 //
-// The SBIG and Cookbook 245 rows are listed so that the Setup page offers every
-// camera type, but their drivers are not part of this build yet: those rows use a
-// driver that answers 0 to every command, so connecting to them fails cleanly
-// with nothing left allocated.
+// The SBIG rows are listed so that the Setup page offers every camera type, but
+// their drivers are not part of this build yet: those rows use a driver that
+// answers 0 to every command, so connecting to them fails cleanly with nothing
+// left allocated.  The last row is the Cookbook 245 driver talking to its
+// simulator, so the camera can be used without the hardware.
 #include "camera/camera_tables.h"
 
 #include <cstdio>
 #include <iterator>
 
+#include "camera/cookbook_camera.h"
 #include "camera/demo_camera.h"
 
 namespace quillet {
@@ -27,7 +29,8 @@ constexpr CameraType kCameraTypes[] = {
     {10, "SBIG ST-237", UnavailableCameraDriver},
     {11, "Celestron PixCel 255", UnavailableCameraDriver},
     {12, "Celestron PixCel 237", UnavailableCameraDriver},
-    {14, "Cookbook 245", UnavailableCameraDriver},
+    {14, "Cookbook 245", CookbookCameraDriver},
+    {14, "Cookbook 245 (simulated)", SimulatedCookbookCameraDriver},
 };
 
 constexpr FilterType kFilterTypes[] = {

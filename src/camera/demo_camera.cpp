@@ -72,6 +72,20 @@ int16_t CopyName(Camera* camera, const char* const* names, int count, int16_t in
   return 1;
 }
 
+}  // namespace
+
+FITSImage* ReadDemoImage() {
+  char path[4096];
+  if (!FindDataFile(kDemoImageFileName, path, sizeof path)) return nullptr;
+  std::FILE* file = OpenFileStream(path, "rb");
+  if (!file) return nullptr;
+  FITSImage* image = ReadFITSFile(file);
+  std::fclose(file);
+  return image;
+}
+
+namespace {
+
 int16_t OpenDemoCamera(Camera* camera) {
   camera->regulationOn = 0;
   camera->coolerPower = 0.0f;
@@ -86,17 +100,11 @@ int16_t OpenDemoCamera(Camera* camera) {
   camera->height = kDefaultHeight;
   camera->driverData = nullptr;
   // A missing or unreadable picture is not an error: the camera then delivers black frames.
-  char path[4096];
-  if (!FindDataFile(kDemoImageFileName, path, sizeof path)) return 1;
-  if (std::FILE* file = OpenFileStream(path, "rb")) {
-    FITSImage* image = ReadFITSFile(file);
-    std::fclose(file);
-    if (image) {
-      gDemoPedestal = SmallestSample(image);
-      camera->width = static_cast<int16_t>(image->naxis1);
-      camera->height = static_cast<int16_t>(image->naxis2);
-      camera->driverData = image;
-    }
+  if (FITSImage* image = ReadDemoImage()) {
+    gDemoPedestal = SmallestSample(image);
+    camera->width = static_cast<int16_t>(image->naxis1);
+    camera->height = static_cast<int16_t>(image->naxis2);
+    camera->driverData = image;
   }
   return 1;
 }

@@ -24,9 +24,14 @@
 namespace quillet {
 
 struct Camera;
+struct FITSImage;
 
 // The name of the picture the driver serves, looked for as base/data_files.h describes.
 constexpr const char* kDemoImageFileName = "DemoImage.fit";
+
+// The demonstration picture from the working folder, beside the program or the
+// installed data folder (base/data_files.h), or none; the caller frees it.
+FITSImage* ReadDemoImage();
 
 int16_t DemoCameraDriver(int16_t command, Camera* camera);
 

@@ -18,6 +18,8 @@
 #include "base/ticks.h"
 #include "camera/camera.h"
 #include "camera/camera_tables.h"
+#include "camera/cookbook_camera.h"
+#include "camera/cookbook_simulator.h"
 #include "camera/demo_camera.h"
 #include "camera/window/camera_control_pages.h"
 #include "camera/window/camera_control_window.h"
@@ -39,8 +41,9 @@ constexpr int16_t kTabItem = 1;
 constexpr int16_t kSetupTab = 1;
 constexpr int16_t kExposureTab = 3;
 constexpr int16_t kCombinedCount = 3;
+constexpr int16_t kFirstLptPort = 10;  // the Setup page's port list: COM1..COM9, then LPT1..
 
-enum DemoStep { STEP_CONNECT, STEP_SINGLE, STEP_MULTIPLE, STEP_QUIT, STEP_DONE };
+enum DemoStep { STEP_CONNECT, STEP_SINGLE, STEP_MULTIPLE, STEP_COOKBOOK, STEP_QUIT, STEP_DONE };
 
 struct DemoState {
   EventCallback application = nullptr;
@@ -72,11 +75,11 @@ std::string InFolder(const char* name) { return Demo().folder + "/" + name; }
 // The main window as a user sees it, the Camera Control window over it.
 bool SavePicture(const char* name) { return SaveScreenPicture(InFolder(name).c_str()); }
 
-// The Setup page's row of the demonstration camera, found by its driver so that
-// reordering the table of camera types can't make the run pick another camera.
-int16_t DemoCameraRow() {
+// The Setup page's row of a camera, found by its driver so that reordering the
+// table of camera types can't make the run pick another camera.
+int16_t CameraRowOf(CameraDriver driver) {
   for (int16_t row = 1; row <= CountCameraTypes(); ++row)
-    if (GetCameraType(row)->driver == DemoCameraDriver) return row;
+    if (GetCameraType(row)->driver == driver) return row;
   return 0;
 }
 
@@ -137,21 +140,40 @@ bool SameTimesThree(const Image* single, const Image* combined) {
   return true;
 }
 
-void Connect() {
+// Chooses the camera type its driver serves (and `port`, unless 0) on the Setup
+// page and connects it; none, after a Fail, when that goes wrong.
+Camera* ConnectCamera(CameraDriver driver, int16_t port, const char* what) {
   Window* page = PageShown(kSetupTab);
-  if (!page) return Fail("the Camera Control window is missing");
-  const int16_t row = DemoCameraRow();
-  if (row == 0) return Fail("the demonstration camera is not among the camera types");
+  const int16_t row = CameraRowOf(driver);
+  if (!page || row == 0) {
+    Fail(page ? (std::string(what) + " is not among the camera types").c_str() : "the Camera Control window is missing");
+    return nullptr;
+  }
   ChooseComboItem(page, kSetupCameraItem, row);
+  if (port) ChooseComboItem(page, kSetupPortItem, port);
   ClickItem(page, kSetupConnectItem);
   Camera* camera = GetConnectedCamera();
-  if (!camera) return Fail("the demonstration camera did not connect");
-  std::printf("connected: demonstration camera, %hd x %hd pixels\n", camera->width, camera->height);
-  if (!SavePicture("1-connected.png")) return Fail("could not save 1-connected.png");
+  if (!camera) {
+    Fail((std::string(what) + " did not connect").c_str());
+    return nullptr;
+  }
+  std::printf("connected: %s, %hd x %hd pixels\n", what, camera->width, camera->height);
+  return camera;
+}
+
+// One light exposure of `seconds` into an image window.
+void StartSingleExposure(Camera* camera, const char* seconds, DemoStep step) {
   SetCameraExposureMode(camera, EXPOSURE_IMAGE);
   SetCameraDarkFrameMode(camera, DARK_NEVER);
-  if (!StartExposures("1")) return Fail("the Exposure page is missing");
-  Demo().step = STEP_SINGLE;
+  if (!StartExposures(seconds)) return Fail("the Exposure page is missing");
+  Demo().step = step;
+}
+
+void Connect() {
+  Camera* camera = ConnectCamera(DemoCameraDriver, 0, "demonstration camera");
+  if (!camera) return;
+  if (!SavePicture("1-connected.png")) return Fail("could not save 1-connected.png");
+  StartSingleExposure(camera, "1", STEP_SINGLE);
 }
 
 void FinishSingle(Camera* camera) {
@@ -175,6 +197,32 @@ void FinishSingle(Camera* camera) {
   Demo().step = STEP_MULTIPLE;
 }
 
+// The home-built camera's driver against its simulator, in its full-width mode:
+// disconnect the demonstration camera, connect on LPT1 and take one exposure.
+void ConnectSimulatedCookbook() {
+  Window* page = PageShown(kSetupTab);
+  if (!page) return Fail("the Camera Control window is missing");
+  ClickItem(page, kSetupConnectItem);  // Disconnect
+  if (GetConnectedCamera()) return Fail("the demonstration camera did not disconnect");
+  Camera* camera = ConnectCamera(SimulatedCookbookCameraDriver, kFirstLptPort, "simulated Cookbook 245 on LPT1");
+  if (camera) StartSingleExposure(camera, "1", STEP_COOKBOOK);
+}
+
+void FinishCookbook(Camera* camera) {
+  Window* window = SaveExposure(camera, "cookbook.fit");
+  if (!window) return Fail("could not save cookbook.fit");
+  if (!SavePicture("4-cookbook.png")) return Fail("could not save 4-cookbook.png");
+  Image* image = GetImageWindowImage(window);
+  const CookbookSimulator* simulator = GetConnectedCookbookSimulator();
+  const std::size_t violations = simulator ? simulator->Violations().size() : 0;
+  std::printf("simulated Cookbook 245, 1 s in mode 1: saved cookbook.fit and 4-cookbook.png "
+              "(%d x %d, samples %.0f..%.0f); protocol violations the simulator saw: %zu\n",
+              GetImageWidth(image), GetImageHeight(image), GetImageMinimum(image), GetImageMaximum(image),
+              violations);
+  if (violations) return Fail(simulator->Violations().front().c_str());
+  Demo().step = STEP_QUIT;
+}
+
 void FinishMultiple(Camera* camera) {
   Window* window = SaveExposure(camera, "combined.fit");
   if (!window) return Fail("could not save combined.fit");
@@ -186,7 +234,7 @@ void FinishMultiple(Camera* camera) {
   std::printf("exposure timing: %d exposures ended on average %.1f ms, at worst %.0f ms after their due time\n",
               Demo().exposuresTimed, Demo().totalLateMs / (Demo().exposuresTimed ? Demo().exposuresTimed : 1),
               Demo().worstLateMs);
-  Demo().step = STEP_QUIT;
+  ConnectSimulatedCookbook();
 }
 
 void RunStep() {
@@ -200,9 +248,11 @@ void RunStep() {
     case STEP_CONNECT: return Connect();
     case STEP_SINGLE:
     case STEP_MULTIPLE:
+    case STEP_COOKBOOK:
       if (!camera) return Fail("the camera went away");
       if (SequenceRunning(camera)) return TimeExposure(camera);
-      return Demo().step == STEP_SINGLE ? FinishSingle(camera) : FinishMultiple(camera);
+      if (Demo().step == STEP_SINGLE) return FinishSingle(camera);
+      return Demo().step == STEP_MULTIPLE ? FinishMultiple(camera) : FinishCookbook(camera);
     case STEP_QUIT:
       Demo().step = STEP_DONE;
       std::printf("%s; files in %s\n", Demo().failed ? "demonstration failed" : "demonstration finished",

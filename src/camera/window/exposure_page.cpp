@@ -156,6 +156,8 @@ void CreateExposurePage(Window* control, Window* page) {
   Control* readouts = GetItemControl(page, kExposureReadoutItem);
   for (int16_t n = 1; n < INT16_MAX && GetCameraReadoutMode(camera, n, &width, &height, name); ++n)
     InsertComboItem(readouts, n, name);
+  // Drivers that keep the mode themselves are left in the last one listed.
+  SetCameraReadoutMode(camera, GetCameraReadoutModeIndex(camera));
   SetItemValue(page, kExposureReadoutItem, GetCameraReadoutModeIndex(camera));
   Control* antiblooms = GetItemControl(page, kExposureAntibloomItem);
   for (int16_t n = 1; n < INT16_MAX && GetCameraAntibloomName(camera, n, name); ++n)

@@ -328,7 +328,13 @@ void CameraIdleTick(Camera* camera) {
 }
 
 void FinishExposure(Camera* camera) {
-  EndCameraExposure(camera);
+  if (EndCameraExposure(camera) != 1) {
+    // The camera is still exposing: nothing can be read, and leaving the
+    // sequence running would fail again on every idle turn.
+    StopExposureSequence(camera);
+    Warn("Can't download image from camera!");
+    return;
+  }
   RefreshExposureStatus(0);
 
   Window* window = camera->exposureWindow;

@@ -12,6 +12,7 @@
 #include "app/document_commands.h"
 #include "base/memory.h"
 #include "camera/camera_user_interface.h"
+#include "camera/demo_camera.h"
 #include "camera/exposure_list.h"
 #include "camera/window/camera_control_window.h"
 #include "camera/window/exposure_sequence.h"
@@ -474,6 +475,51 @@ TEST_F(ExposureSequenceTest, CombinedMultipleOfThreeIsThreeTimesOneExposure) {
   ClickItem(page, kStart);
   RunUntilIdle(camera);
   EXPECT_TRUE(ImageEquals(ExposureImage(camera), 0, TripleDemo));
+}
+
+}  // namespace
+}  // namespace quillet
+
+namespace quillet {
+namespace {
+
+// The demonstration camera behind drivers that misbehave the way hardware drivers can.
+int gFailedEnds = 0;
+int16_t DemoThatCannotEnd(int16_t command, Camera* camera) {
+  if (command == CAM_END_EXPOSURE) {
+    ++gFailedEnds;
+    return 0;
+  }
+  return DemoCameraDriver(command, camera);
+}
+
+int16_t gLastModeAsked = 0;
+int16_t DemoRecordingModes(int16_t command, Camera* camera) {
+  if (command == CAM_READOUT_MODE) gLastModeAsked = camera->readoutModeIndex;
+  return DemoCameraDriver(command, camera);
+}
+
+// A second alert would be an unscripted question, which the fixture counts as a failure.
+TEST_F(ExposureSequenceTest, AnExposureThatCannotEndStopsOnceWithTheMessage) {
+  camera->driver = DemoThatCannotEnd;
+  gFailedEnds = 0;
+  Window* page = ChooseExposure(EXPOSURE_IMAGE, DARK_NEVER, "0.1");
+  ScriptAlert(ALERT_ANSWER_OK);
+  ClickItem(page, kStart);
+  RunUntilIdle(camera);
+  EXPECT_FALSE(SequenceRunning(camera));
+  EXPECT_EQ(camera->exposureState, EXPOSURE_IDLE);
+  EXPECT_STREQ(LastAlertText(), "Can't download image from camera!");
+  EXPECT_EQ(gFailedEnds, 1);
+  EXPECT_EQ(ItemText(page, kStart), "Start");
+}
+
+TEST_F(ExposureSequenceTest, ListingTheReadoutModesLeavesTheDriverInTheKeptMode) {
+  camera->driver = DemoRecordingModes;
+  gLastModeAsked = 0;
+  ShowTab(1);
+  ShowTab(3);
+  EXPECT_EQ(gLastModeAsked, GetCameraReadoutModeIndex(camera));
 }
 
 }  // namespace
