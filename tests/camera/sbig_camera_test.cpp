@@ -364,18 +364,19 @@ TEST_F(SbigCameraTest, AFilterThatNeverArrivesEndsInTheTimeoutMessage) {
   }
 }
 
-TEST_F(SbigCameraTest, AnExposureReadsTheSkyForItsTime) {
+// The picture itself is checked through the Camera Control window (test_camera_window).
+TEST_F(SbigCameraTest, AnEarlyEndIntegratesLessAndALineFillsOnlyItsColumns) {
   Open(kSt7ImagingRow);
   camera->exposureLength = 2.0f;
   ASSERT_EQ(StartCameraExposure(camera, 0), 1);
   ASSERT_EQ(EndCameraExposure(camera), 1);
-  // Ended at once, it integrated (almost) nothing: bias alone, light or dark.
+  // Ended at once, it integrated less than the two seconds asked for.
   EXPECT_LT(sim.IntegrationHundredths(), 200u);
   std::vector<float> row(camera->width, -1.0f);
   ASSERT_EQ(ReadCameraLine(camera, 5, 9, row.data()), 1);
   EXPECT_EQ(row[4], -1.0f);
   EXPECT_EQ(row[10], -1.0f);
-  EXPECT_GE(row[5], 100.0f);
+  EXPECT_GE(row[5], 100.0f);  // the bias at least
   ASSERT_EQ(EndCameraReadout(camera), 1);
   // The end of the readout is followed by the clock's update.
   EXPECT_EQ(sim.Commands().back(), SBIG_UPDATE_CLOCK);
