@@ -80,12 +80,6 @@ uint16_t CcdSelector(const Camera* camera) {
 
 int16_t Result(bool ok) { return ok ? 1 : 0; }
 
-int16_t CopyName(Camera* camera, const char* const* names, int count, int16_t index) {
-  if (index < 1 || index > count) return 0;
-  std::snprintf(camera->name, sizeof camera->name, "%s", names[index - 1]);
-  return 1;
-}
-
 // The readout mode entry the 1-based readout mode index names, if it is offered.
 bool OfferedMode(const Camera* camera, int16_t index, CcdReadoutMode* mode) {
   const uint8_t* info = CcdInfo(camera);
@@ -279,7 +273,7 @@ int16_t QueryFilter(Camera* camera) {
 int16_t FilterName(Camera* camera) {
   if (camera->filterId == 0) return 0;
   const int count = camera->filterId == kVaneFilterId ? kVanePositions : static_cast<int>(std::size(kFilterNames));
-  if (!CopyName(camera, kFilterNames, count, camera->filterPosition)) return 0;
+  if (!CopyCameraListName(camera, kFilterNames, count, camera->filterPosition)) return 0;
   camera->filterColorCode = camera->filterPosition;
   return 1;
 }
@@ -328,7 +322,7 @@ int16_t SbigCameraDriver(int16_t command, Camera* camera) {
     case CAM_READOUT_MODE:
       return DescribeReadoutMode(camera);
     case CAM_ANTIBLOOM_NAME:
-      return CopyName(camera, kAntibloomNames, static_cast<int>(std::size(kAntibloomNames)), camera->antibloomIndex);
+      return CopyCameraListName(camera, kAntibloomNames, static_cast<int>(std::size(kAntibloomNames)), camera->antibloomIndex);
     default:
       return 0;
   }

@@ -3,23 +3,6 @@
 
 namespace quillet {
 
-uint16_t LoadLE16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
-
-uint32_t LoadLE32(const uint8_t* bytes) {
-  return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-         static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
-
-void StoreLE16(uint8_t* bytes, uint16_t value) {
-  bytes[0] = static_cast<uint8_t>(value);
-  bytes[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void StoreLE32(uint8_t* bytes, uint32_t value) {
-  StoreLE16(bytes, static_cast<uint16_t>(value));
-  StoreLE16(bytes + 2, static_cast<uint16_t>(value >> 16));
-}
-
 void PackWords(uint8_t* bytes, const uint16_t* words, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) StoreLE16(bytes + 2 * i, words[i]);
 }

@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/little_endian.h"
+
 namespace quillet {
 
 // The entry point's signature, as exported by the vendor's library and the simulated one.
@@ -68,11 +70,6 @@ constexpr std::size_t kAmbientThermistorWord = 4;
 constexpr std::size_t kStartExposureSize = 10;  // selector, hundredths (32-bit), gate, shutter
 constexpr std::size_t kLinesRecordSize = 6;     // selector, mode code, line count
 constexpr std::size_t kReadLineSize = 8;        // selector, mode code, first pixel, pixel count
-
-uint16_t LoadLE16(const uint8_t* bytes);
-uint32_t LoadLE32(const uint8_t* bytes);
-void StoreLE16(uint8_t* bytes, uint16_t value);
-void StoreLE32(uint8_t* bytes, uint32_t value);
 
 // Packs consecutive 16-bit words little-endian into `bytes` (2 × count bytes).
 void PackWords(uint8_t* bytes, const uint16_t* words, std::size_t count);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "camera/sbig_records.h"
+#include "camera/sbig_thermistor.h"
 #include "camera/simulated_sbig/sky_picture.h"
 
 namespace quillet::simulated_sbig {
@@ -51,13 +52,9 @@ constexpr uint16_t kBusy = 0x0001;
 constexpr uint16_t kPortBases[] = {0x378, 0x278, 0x3BC};
 constexpr std::size_t kLoggedWords = 5;
 
-struct Thermistor {
-  double ratio;
-  double bridge;
-  double deltaT;
-};
-constexpr Thermistor kImager = {2.57, 10.0, 25.0};
-constexpr Thermistor kAmbient = {7.791, 3.0, 45.0};
+// The camera's thermistors are the parts the adapter's conversions describe.
+constexpr const Thermistor& kImager = kImagerThermistor;
+constexpr const Thermistor& kAmbient = kAmbientThermistor;
 
 enum class Phase { kIdle, kExposing, kReading };
 
