@@ -18,6 +18,8 @@
 #include "camera/camera.h"
 #include "camera/camera_tables.h"
 #include "camera/demo_camera.h"
+#include "camera/sbig_camera.h"
+#include "camera/sbig_library.h"
 #include "camera/window/camera_control_pages.h"
 #include "camera/window/camera_control_window.h"
 #include "camera/window/exposure_page_items.h"
@@ -39,7 +41,7 @@ constexpr int16_t kSetupTab = 1;
 constexpr int16_t kExposureTab = 3;
 constexpr int16_t kCombinedCount = 3;
 
-enum DemoStep { STEP_CONNECT, STEP_SINGLE, STEP_MULTIPLE, STEP_QUIT, STEP_DONE };
+enum DemoStep { STEP_CONNECT, STEP_SINGLE, STEP_MULTIPLE, STEP_VENDOR, STEP_QUIT, STEP_DONE };
 
 struct DemoState {
   EventCallback application = nullptr;
@@ -71,13 +73,17 @@ std::string InFolder(const char* name) { return Demo().folder + "/" + name; }
 // The main window as a user sees it, the Camera Control window over it.
 bool SavePicture(const char* name) { return SaveScreenPicture(InFolder(name).c_str()); }
 
-// The Setup page's row of the demonstration camera, found by its driver so that
-// reordering the table of camera types can't make the run pick another camera.
-int16_t DemoCameraRow() {
+// The Setup page's row of a camera, found by its driver and id so that reordering
+// the table of camera types can't make the run pick another camera.
+int16_t CameraRow(CameraDriver driver, int16_t cameraId) {
   for (int16_t row = 1; row <= CountCameraTypes(); ++row)
-    if (GetCameraType(row)->driver == DemoCameraDriver) return row;
+    if (GetCameraType(row)->driver == driver && GetCameraType(row)->cameraId == cameraId) return row;
   return 0;
 }
+
+constexpr int16_t kDemoCameraId = 0;
+constexpr int16_t kSt7ImagingId = 5;
+constexpr int16_t kFirstParallelPort = 10;
 
 Window* PageShown(int16_t tab) {
   Window* control = GetCameraControlWindow();
@@ -139,7 +145,7 @@ bool SameTimesThree(const Image* single, const Image* combined) {
 void Connect() {
   Window* page = PageShown(kSetupTab);
   if (!page) return Fail("the Camera Control window is missing");
-  const int16_t row = DemoCameraRow();
+  const int16_t row = CameraRow(DemoCameraDriver, kDemoCameraId);
   if (row == 0) return Fail("the demonstration camera is not among the camera types");
   ChooseComboItem(page, kSetupCameraItem, row);
   ClickItem(page, kSetupConnectItem);
@@ -174,6 +180,8 @@ void FinishSingle(Camera* camera) {
   Demo().step = STEP_MULTIPLE;
 }
 
+void ConnectVendorCamera();
+
 void FinishMultiple(Camera* camera) {
   Window* window = SaveExposure(camera, "combined.fit");
   if (!window) return Fail("could not save combined.fit");
@@ -185,6 +193,38 @@ void FinishMultiple(Camera* camera) {
   std::printf("exposure timing: %d exposures ended on average %.1f ms, at worst %.0f ms after their due time\n",
               Demo().exposuresTimed, Demo().totalLateMs / (Demo().exposuresTimed ? Demo().exposuresTimed : 1),
               Demo().worstLateMs);
+  ConnectVendorCamera();
+}
+
+// The vendor camera runs on the simulated driver library the build made, unless
+// the user has named a library.
+void ConnectVendorCamera() {
+  DisconnectCamera();
+  if (!std::getenv(kSbigLibraryVariable)) SetSbigLibraryPath(QUILLET_SBIG_SIMULATOR_PATH);
+  Window* page = PageShown(kSetupTab);
+  if (!page) return Fail("the Camera Control window is missing");
+  const int16_t row = CameraRow(SbigCameraDriver, kSt7ImagingId);
+  if (row == 0) return Fail("the ST-7 is not among the camera types");
+  ChooseComboItem(page, kSetupCameraItem, row);
+  ChooseComboItem(page, kSetupPortItem, kFirstParallelPort);
+  ClickItem(page, kSetupConnectItem);
+  Camera* camera = GetConnectedCamera();
+  if (!camera) return Fail("the ST-7 did not connect");
+  std::printf("connected: ST-7 imaging camera through %s, %hd x %hd pixels\n", GetSbigLibraryPath(), camera->width,
+              camera->height);
+  SetCameraExposureMode(camera, EXPOSURE_IMAGE);
+  SetCameraDarkFrameMode(camera, DARK_NEVER);
+  if (!StartExposures("1")) return Fail("the Exposure page is missing");
+  Demo().step = STEP_VENDOR;
+}
+
+void FinishVendor(Camera* camera) {
+  Window* window = SaveExposure(camera, "st7.fit");
+  if (!window) return Fail("could not save st7.fit");
+  if (!SavePicture("4-st7.png")) return Fail("could not save 4-st7.png");
+  Image* image = GetImageWindowImage(window);
+  std::printf("ST-7 exposure of 1 s: saved st7.fit and 4-st7.png (%hd x %hd, samples %.0f..%.0f)\n",
+              GetImageWidth(image), GetImageHeight(image), GetImageMinimum(image), GetImageMaximum(image));
   Demo().step = STEP_QUIT;
 }
 
@@ -199,9 +239,11 @@ void RunStep() {
     case STEP_CONNECT: return Connect();
     case STEP_SINGLE:
     case STEP_MULTIPLE:
+    case STEP_VENDOR:
       if (!camera) return Fail("the camera went away");
       if (SequenceRunning(camera)) return TimeExposure(camera);
-      return Demo().step == STEP_SINGLE ? FinishSingle(camera) : FinishMultiple(camera);
+      if (Demo().step == STEP_SINGLE) return FinishSingle(camera);
+      return Demo().step == STEP_MULTIPLE ? FinishMultiple(camera) : FinishVendor(camera);
     case STEP_QUIT:
       Demo().step = STEP_DONE;
       std::printf("%s; files in %s\n", Demo().failed ? "demonstration failed" : "demonstration finished",

@@ -1,8 +1,10 @@
 // The demonstration run (`quillet --demo DIR`): the program starts as usual,
 // connects the demonstration camera through the Camera Control window, takes a
-// 1 s single exposure and a combined multiple exposure of three, saves each as a
-// FITS file and a PNG picture of the main window in DIR, prints one line per step
-// and quits.  It shows a newcomer the program's main job on a machine without a
+// 1 s single exposure and a combined multiple exposure of three, then connects a
+// vendor ST-7 camera (on the simulated driver library the build makes, unless
+// QUILLET_SBIG_LIBRARY names another) and takes a 1 s exposure with it; it saves
+// each as a FITS file and a PNG picture of the main window in DIR, prints one line
+// per step and quits.  It shows a newcomer the program's main job on a machine without a
 // camera or a display.
 #pragma once
 
