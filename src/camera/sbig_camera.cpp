@@ -63,8 +63,12 @@ bool Call(uint16_t command, void* parameters = nullptr, void* results = nullptr)
   return gEntry && gEntry(command, parameters, results) == 0;
 }
 
+// Every record of 16-bit words the library takes has four words at most.
+constexpr std::size_t kMostWords = 4;
+
 bool CallWords(uint16_t command, std::initializer_list<uint16_t> words, void* results = nullptr) {
-  uint8_t record[16];
+  uint8_t record[2 * kMostWords];
+  if (words.size() > kMostWords) return false;
   PackWords(record, words.begin(), words.size());
   return Call(command, record, results);
 }
