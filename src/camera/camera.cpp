@@ -2,6 +2,7 @@
 #include "camera/camera.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "base/memory.h"
@@ -343,5 +344,11 @@ void SetCameraExposureItem(Camera* camera, ExposureItem* item) {
 }
 FITSImage* GetCameraDarkFrame(const Camera* camera) { return camera->darkFrame; }
 void SetCameraDarkFrame(Camera* camera, FITSImage* frame) { camera->darkFrame = frame; }
+
+int16_t CopyCameraListName(Camera* camera, const char* const* names, int count, int16_t index) {
+  if (index < 1 || index > count) return 0;
+  std::snprintf(camera->name, sizeof camera->name, "%s", names[index - 1]);
+  return 1;
+}
 
 }  // namespace quillet

@@ -47,6 +47,10 @@ enum CameraCommand : int16_t {
   CAM_ANTIBLOOM_NAME = 104,
 };
 
+// For drivers answering a list enumeration: copies entry `index` (1-based) of
+// `names` (`count` entries) into the Camera's name; 0 past either end.
+int16_t CopyCameraListName(Camera* camera, const char* const* names, int count, int16_t index);
+
 // 1 success; 0 failure, no such list entry, or a command the driver does not handle.
 using CameraDriver = int16_t (*)(int16_t command, Camera* camera);
 

@@ -1,10 +1,7 @@
 // Camera, filter and port tables (see camera_tables.h).
 //
-// The SBIG rows are listed so that the Setup page offers every camera type, but
-// their drivers are not part of this build yet: those rows use a driver that
-// answers 0 to every command, so connecting to them fails cleanly with nothing
-// left allocated.  The last row is the Cookbook 245 driver talking to its
-// simulator, so the camera can be used without the hardware.
+// The last row is the Cookbook 245 driver talking to its simulator, so the camera
+// can be used without the hardware.
 #include "camera/camera_tables.h"
 
 #include <cstdio>
@@ -12,6 +9,7 @@
 
 #include "camera/cookbook_camera.h"
 #include "camera/demo_camera.h"
+#include "camera/sbig_camera.h"
 
 namespace quillet {
 
@@ -21,14 +19,14 @@ int16_t UnavailableCameraDriver(int16_t /*command*/, Camera* /*camera*/) { retur
 
 constexpr CameraType kCameraTypes[] = {
     {0, "Demo Interface Only", DemoCameraDriver},
-    {5, "SBIG ST-7 Imaging Camera", UnavailableCameraDriver},
-    {6, "SBIG ST-7 Tracking Camera", UnavailableCameraDriver},
-    {7, "SBIG ST-8 Imaging Camera", UnavailableCameraDriver},
-    {8, "SBIG ST-8 Tracking Camera", UnavailableCameraDriver},
-    {9, "SBIG ST-5C", UnavailableCameraDriver},
-    {10, "SBIG ST-237", UnavailableCameraDriver},
-    {11, "Celestron PixCel 255", UnavailableCameraDriver},
-    {12, "Celestron PixCel 237", UnavailableCameraDriver},
+    {5, "SBIG ST-7 Imaging Camera", SbigCameraDriver},
+    {6, "SBIG ST-7 Tracking Camera", SbigCameraDriver},
+    {7, "SBIG ST-8 Imaging Camera", SbigCameraDriver},
+    {8, "SBIG ST-8 Tracking Camera", SbigCameraDriver},
+    {9, "SBIG ST-5C", SbigCameraDriver},
+    {10, "SBIG ST-237", SbigCameraDriver},
+    {11, "Celestron PixCel 255", SbigCameraDriver},
+    {12, "Celestron PixCel 237", SbigCameraDriver},
     {14, "Cookbook 245", CookbookCameraDriver},
     {14, "Cookbook 245 (simulated)", SimulatedCookbookCameraDriver},
 };

@@ -66,12 +66,6 @@ float DarkSample(const Camera* camera, int row, int column) {
   return static_cast<float>(std::clamp(signal, 0.0, 65535.0));
 }
 
-int16_t CopyName(Camera* camera, const char* const* names, int count, int16_t index) {
-  if (index < 1 || index > count) return 0;
-  std::snprintf(camera->name, sizeof camera->name, "%s", names[index - 1]);
-  return 1;
-}
-
 }  // namespace
 
 FITSImage* ReadDemoImage() {
@@ -180,7 +174,7 @@ int16_t DemoCameraDriver(int16_t command, Camera* camera) {
       camera->shutterKind = 0;
       return 1;
     case CAM_FILTER_NAME:
-      if (!CopyName(camera, kFilterNames, 5, camera->filterPosition)) return 0;
+      if (!CopyCameraListName(camera, kFilterNames, 5, camera->filterPosition)) return 0;
       camera->filterColorCode = camera->filterPosition;
       return 1;
     case CAM_QUERY_REGULATION:
@@ -189,7 +183,7 @@ int16_t DemoCameraDriver(int16_t command, Camera* camera) {
     case CAM_READOUT_MODE:
       return DescribeReadoutMode(camera);
     case CAM_ANTIBLOOM_NAME:
-      return CopyName(camera, kAntibloomNames, 4, camera->antibloomIndex);
+      return CopyCameraListName(camera, kAntibloomNames, 4, camera->antibloomIndex);
     default:
       return 0;
   }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/file_paths.h"
+#include "base/little_endian.h"
 #include "base/memory.h"
 #include "formats/bitmap_image.h"
 
@@ -35,23 +36,6 @@ struct BMPInfo {
   DisplayColorEntry palette[256];
 };
 
-uint16_t Little16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
-
-uint32_t Little32(const uint8_t* bytes) {
-  return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-         static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
-
-void PutLittle16(uint8_t* bytes, uint32_t value) {
-  bytes[0] = static_cast<uint8_t>(value);
-  bytes[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void PutLittle32(uint8_t* bytes, uint32_t value) {
-  PutLittle16(bytes, value);
-  PutLittle16(bytes + 2, value >> 16);
-}
-
 bool ReadBytes(std::FILE* stream, void* buffer, std::size_t count) {
   return std::fread(buffer, 1, count, stream) == count;
 }
@@ -76,13 +60,13 @@ bool ReadBMPInfo(std::FILE* stream, BMPInfo* info) {
   uint8_t header[kFileHeaderSize + kLargestInfoHeader];
   if (!ReadBytes(stream, header, kFileHeaderSize + 4) || header[0] != 'B' || header[1] != 'M')
     return false;
-  uint32_t infoSize = Little32(header + kFileHeaderSize);
+  uint32_t infoSize = LoadLE32(header + kFileHeaderSize);
   if (infoSize < kInfoHeaderSize || infoSize > kLargestInfoHeader ||
       !ReadBytes(stream, header + kFileHeaderSize + 4, infoSize - 4))
     return false;
   const uint8_t* fields = header + kFileHeaderSize;
-  int32_t width = static_cast<int32_t>(Little32(fields + 4));
-  int32_t height = static_cast<int32_t>(Little32(fields + 8));
+  int32_t width = static_cast<int32_t>(LoadLE32(fields + 4));
+  int32_t height = static_cast<int32_t>(LoadLE32(fields + 8));
   // Negative heights mark top-down files; INT32_MIN has no positive counterpart.
   if (width < 1 || width > kMaxAxisLength || height == 0 || height < -kMaxAxisLength ||
       height > kMaxAxisLength)
@@ -90,9 +74,9 @@ bool ReadBMPInfo(std::FILE* stream, BMPInfo* info) {
   info->width = static_cast<int16_t>(width);
   info->height = static_cast<int16_t>(height < 0 ? -height : height);
   info->topDown = height < 0;
-  info->bitCount = Little16(fields + 14);
-  info->compression = Little32(fields + 16);
-  info->dataOffset = Little32(header + 10);
+  info->bitCount = LoadLE16(fields + 14);
+  info->compression = LoadLE32(fields + 16);
+  info->dataOffset = LoadLE32(header + 10);
   if (!IsDecodableBMP(*info)) return false;
   uint8_t masks[12] = {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0};  // B, G, R bytes
   if (info->compression == BMP_BITFIELDS) {
@@ -102,10 +86,10 @@ bool ReadBMPInfo(std::FILE* stream, BMPInfo* info) {
     else if (!ReadBytes(stream, masks, sizeof masks))
       return false;
   }
-  for (int channel = 0; channel < 3; ++channel) info->masks[channel] = Little32(masks + 4 * channel);
+  for (int channel = 0; channel < 3; ++channel) info->masks[channel] = LoadLE32(masks + 4 * channel);
   info->paletteCount = 0;
   if (info->bitCount <= 8) {
-    uint32_t count = Little32(fields + 32);
+    uint32_t count = LoadLE32(fields + 32);
     uint32_t largest = 1u << info->bitCount;
     info->paletteCount = static_cast<int>(count == 0 || count > largest ? largest : count);
     uint8_t entries[256 * 4];
@@ -152,7 +136,7 @@ bool ReadBMPRows(std::FILE* stream, const BMPInfo& info, DisplayBitmap* bitmap) 
       const uint8_t* source = buffer + static_cast<std::size_t>(column) * bytesPerPixel;
       uint32_t pixel;
       if (info.compression == BMP_BITFIELDS) {
-        uint32_t word = Little32(source);
+        uint32_t word = LoadLE32(source);
         pixel = MaskedChannel(word, info.masks[0]) << 16 | MaskedChannel(word, info.masks[1]) << 8 |
                 MaskedChannel(word, info.masks[2]);
       } else {
@@ -260,17 +244,17 @@ bool WriteBMP(const DisplayBitmap* bitmap, std::FILE* stream) {
   uint32_t imageSize = stride * static_cast<uint32_t>(height);
 
   uint8_t header[kFileHeaderSize + kInfoHeaderSize] = {'B', 'M'};
-  PutLittle32(header + 2, dataOffset + imageSize);
-  PutLittle32(header + 10, dataOffset);
+  StoreLE32(header + 2, dataOffset + imageSize);
+  StoreLE32(header + 10, dataOffset);
   uint8_t* fields = header + kFileHeaderSize;
-  PutLittle32(fields, kInfoHeaderSize);
-  PutLittle32(fields + 4, static_cast<uint32_t>(width));
-  PutLittle32(fields + 8, static_cast<uint32_t>(height));  // positive: bottom-up
-  PutLittle16(fields + 12, 1);
-  PutLittle16(fields + 14, indexed ? 8 : 24);
-  PutLittle32(fields + 16, BMP_RGB);
-  PutLittle32(fields + 20, imageSize);
-  PutLittle32(fields + 32, paletteCount);
+  StoreLE32(fields, kInfoHeaderSize);
+  StoreLE32(fields + 4, static_cast<uint32_t>(width));
+  StoreLE32(fields + 8, static_cast<uint32_t>(height));  // positive: bottom-up
+  StoreLE16(fields + 12, 1);
+  StoreLE16(fields + 14, indexed ? 8 : 24);
+  StoreLE32(fields + 16, BMP_RGB);
+  StoreLE32(fields + 20, imageSize);
+  StoreLE32(fields + 32, paletteCount);
   bool written = WriteBytes(stream, header, sizeof header);
   for (uint32_t i = 0; written && i < paletteCount; ++i) {
     int red = 0, green = 0, blue = 0;

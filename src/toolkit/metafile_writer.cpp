@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "base/little_endian.h"
 #include "base/memory.h"
 
 namespace quillet {
@@ -56,16 +57,6 @@ bool Reserve(MetafileWriter* writer, std::size_t more) {
   return true;
 }
 
-void Put16(uint8_t* at, uint16_t value) {
-  at[0] = static_cast<uint8_t>(value);
-  at[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void Put32(uint8_t* at, uint32_t value) {
-  Put16(at, static_cast<uint16_t>(value));
-  Put16(at + 2, static_cast<uint16_t>(value >> 16));
-}
-
 // Appends values to the record being built; Reserve was called for them.
 struct RecordBuilder {
   MetafileWriter* writer;
@@ -73,11 +64,11 @@ struct RecordBuilder {
   bool ok;
 
   void Word(int32_t value) {
-    Put16(writer->bytes + writer->size, static_cast<uint16_t>(value));
+    StoreLE16(writer->bytes + writer->size, static_cast<uint16_t>(value));
     writer->size += 2;
   }
   void Long(uint32_t value) {
-    Put32(writer->bytes + writer->size, value);
+    StoreLE32(writer->bytes + writer->size, value);
     writer->size += 4;
   }
   void Byte(uint8_t value) { writer->bytes[writer->size++] = value; }
@@ -163,13 +154,13 @@ bool WmfFinish(MetafileWriter* writer, uint8_t** bytes, std::size_t* size) {
     return false;
   }
   uint8_t* head = writer->bytes;
-  Put16(head, 1);       // in memory
-  Put16(head + 2, 9);   // header words
-  Put16(head + 4, 0x0300);
-  Put32(head + 6, static_cast<uint32_t>(writer->size / 2));
-  Put16(head + 10, static_cast<uint16_t>(writer->objectCount));
-  Put32(head + 12, writer->largestRecord);
-  Put16(head + 16, 0);
+  StoreLE16(head, 1);       // in memory
+  StoreLE16(head + 2, 9);   // header words
+  StoreLE16(head + 4, 0x0300);
+  StoreLE32(head + 6, static_cast<uint32_t>(writer->size / 2));
+  StoreLE16(head + 10, static_cast<uint16_t>(writer->objectCount));
+  StoreLE32(head + 12, writer->largestRecord);
+  StoreLE16(head + 16, 0);
   *bytes = writer->bytes;
   *size = writer->size;
   writer->bytes = nullptr;

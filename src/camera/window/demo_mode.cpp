@@ -21,6 +21,8 @@
 #include "camera/cookbook_camera.h"
 #include "camera/cookbook_simulator.h"
 #include "camera/demo_camera.h"
+#include "camera/sbig_camera.h"
+#include "camera/sbig_library.h"
 #include "camera/window/camera_control_pages.h"
 #include "camera/window/camera_control_window.h"
 #include "camera/window/exposure_page_items.h"
@@ -43,7 +45,7 @@ constexpr int16_t kExposureTab = 3;
 constexpr int16_t kCombinedCount = 3;
 constexpr int16_t kFirstLptPort = 10;  // the Setup page's port list: COM1..COM9, then LPT1..
 
-enum DemoStep { STEP_CONNECT, STEP_SINGLE, STEP_MULTIPLE, STEP_COOKBOOK, STEP_QUIT, STEP_DONE };
+enum DemoStep { STEP_CONNECT, STEP_SINGLE, STEP_MULTIPLE, STEP_COOKBOOK, STEP_VENDOR, STEP_QUIT, STEP_DONE };
 
 struct DemoState {
   EventCallback application = nullptr;
@@ -75,13 +77,17 @@ std::string InFolder(const char* name) { return Demo().folder + "/" + name; }
 // The main window as a user sees it, the Camera Control window over it.
 bool SavePicture(const char* name) { return SaveScreenPicture(InFolder(name).c_str()); }
 
-// The Setup page's row of a camera, found by its driver so that reordering the
-// table of camera types can't make the run pick another camera.
-int16_t CameraRowOf(CameraDriver driver) {
+// The Setup page's row of a camera, found by its driver and id so that reordering
+// the table of camera types can't make the run pick another camera.
+int16_t CameraRow(CameraDriver driver, int16_t cameraId) {
   for (int16_t row = 1; row <= CountCameraTypes(); ++row)
-    if (GetCameraType(row)->driver == driver) return row;
+    if (GetCameraType(row)->driver == driver && GetCameraType(row)->cameraId == cameraId) return row;
   return 0;
 }
+
+constexpr int16_t kDemoCameraId = 0;
+constexpr int16_t kSt7ImagingId = 5;
+constexpr int16_t kCookbookId = 14;
 
 Window* PageShown(int16_t tab) {
   Window* control = GetCameraControlWindow();
@@ -140,11 +146,11 @@ bool SameTimesThree(const Image* single, const Image* combined) {
   return true;
 }
 
-// Chooses the camera type its driver serves (and `port`, unless 0) on the Setup
+// Chooses the camera type its driver and id serve (and `port`, unless 0) on the Setup
 // page and connects it; none, after a Fail, when that goes wrong.
-Camera* ConnectCamera(CameraDriver driver, int16_t port, const char* what) {
+Camera* ConnectCamera(CameraDriver driver, int16_t cameraId, int16_t port, const char* what) {
   Window* page = PageShown(kSetupTab);
-  const int16_t row = CameraRowOf(driver);
+  const int16_t row = CameraRow(driver, cameraId);
   if (!page || row == 0) {
     Fail(page ? (std::string(what) + " is not among the camera types").c_str() : "the Camera Control window is missing");
     return nullptr;
@@ -170,7 +176,7 @@ void StartSingleExposure(Camera* camera, const char* seconds, DemoStep step) {
 }
 
 void Connect() {
-  Camera* camera = ConnectCamera(DemoCameraDriver, 0, "demonstration camera");
+  Camera* camera = ConnectCamera(DemoCameraDriver, kDemoCameraId, 0, "demonstration camera");
   if (!camera) return;
   if (!SavePicture("1-connected.png")) return Fail("could not save 1-connected.png");
   StartSingleExposure(camera, "1", STEP_SINGLE);
@@ -197,6 +203,8 @@ void FinishSingle(Camera* camera) {
   Demo().step = STEP_MULTIPLE;
 }
 
+void ConnectVendorCamera();
+
 // The home-built camera's driver against its simulator, in its full-width mode:
 // disconnect the demonstration camera, connect on LPT1 and take one exposure.
 void ConnectSimulatedCookbook() {
@@ -204,7 +212,7 @@ void ConnectSimulatedCookbook() {
   if (!page) return Fail("the Camera Control window is missing");
   ClickItem(page, kSetupConnectItem);  // Disconnect
   if (GetConnectedCamera()) return Fail("the demonstration camera did not disconnect");
-  Camera* camera = ConnectCamera(SimulatedCookbookCameraDriver, kFirstLptPort, "simulated Cookbook 245 on LPT1");
+  Camera* camera = ConnectCamera(SimulatedCookbookCameraDriver, kCookbookId, kFirstLptPort, "simulated Cookbook 245 on LPT1");
   if (camera) StartSingleExposure(camera, "1", STEP_COOKBOOK);
 }
 
@@ -220,7 +228,7 @@ void FinishCookbook(Camera* camera) {
               GetImageWidth(image), GetImageHeight(image), GetImageMinimum(image), GetImageMaximum(image),
               violations);
   if (violations) return Fail(simulator->Violations().front().c_str());
-  Demo().step = STEP_QUIT;
+  ConnectVendorCamera();
 }
 
 void FinishMultiple(Camera* camera) {
@@ -237,6 +245,27 @@ void FinishMultiple(Camera* camera) {
   ConnectSimulatedCookbook();
 }
 
+// The vendor camera runs on the simulated driver library the build made, unless
+// the user has named a library.
+void ConnectVendorCamera() {
+  DisconnectCamera();
+  if (!std::getenv(kSbigLibraryVariable)) SetSbigLibraryPath(QUILLET_SBIG_SIMULATOR_PATH);
+  Camera* camera = ConnectCamera(SbigCameraDriver, kSt7ImagingId, kFirstLptPort, "ST-7 imaging camera");
+  if (!camera) return;
+  std::printf("the ST-7 runs through %s\n", GetSbigLibraryPath());
+  StartSingleExposure(camera, "1", STEP_VENDOR);
+}
+
+void FinishVendor(Camera* camera) {
+  Window* window = SaveExposure(camera, "st7.fit");
+  if (!window) return Fail("could not save st7.fit");
+  if (!SavePicture("4-st7.png")) return Fail("could not save 4-st7.png");
+  Image* image = GetImageWindowImage(window);
+  std::printf("ST-7 exposure of 1 s: saved st7.fit and 4-st7.png (%hd x %hd, samples %.0f..%.0f)\n",
+              GetImageWidth(image), GetImageHeight(image), GetImageMinimum(image), GetImageMaximum(image));
+  Demo().step = STEP_QUIT;
+}
+
 void RunStep() {
   if (CountUnansweredQuestions() > 0) {
     const std::string text = *LastQuestionText() ? LastQuestionText() : "a question";
@@ -249,10 +278,15 @@ void RunStep() {
     case STEP_SINGLE:
     case STEP_MULTIPLE:
     case STEP_COOKBOOK:
+    case STEP_VENDOR:
       if (!camera) return Fail("the camera went away");
       if (SequenceRunning(camera)) return TimeExposure(camera);
-      if (Demo().step == STEP_SINGLE) return FinishSingle(camera);
-      return Demo().step == STEP_MULTIPLE ? FinishMultiple(camera) : FinishCookbook(camera);
+      switch (Demo().step) {
+        case STEP_SINGLE: return FinishSingle(camera);
+        case STEP_MULTIPLE: return FinishMultiple(camera);
+        case STEP_COOKBOOK: return FinishCookbook(camera);
+        default: return FinishVendor(camera);
+      }
     case STEP_QUIT:
       Demo().step = STEP_DONE;
       std::printf("%s; files in %s\n", Demo().failed ? "demonstration failed" : "demonstration finished",

@@ -2,9 +2,11 @@
 // connects the demonstration camera through the Camera Control window, takes a
 // 1 s single exposure and a combined multiple exposure of three, then connects
 // the simulated Cookbook 245 on LPT1 and takes one 1 s exposure in its full-width
-// mode, saves each as a FITS file and a PNG picture of the main window in DIR
-// (failing if the camera simulator saw its protocol broken), prints one line per step
-// and quits.  It shows a newcomer the program's main job on a machine without a
+// mode (failing if the camera simulator saw its protocol broken), then a vendor
+// ST-7 camera (on the simulated driver library the build makes, unless
+// QUILLET_SBIG_LIBRARY names another) and takes a 1 s exposure with it; it saves
+// each as a FITS file and a PNG picture of the main window in DIR, prints one line
+// per step and quits.  It shows a newcomer the program's main job on a machine without a
 // camera or a display.
 #pragma once
 

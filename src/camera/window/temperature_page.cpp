@@ -45,6 +45,14 @@ float TypedSetpoint(Window* page, const Camera* camera) {
   return static_cast<float>(held);
 }
 
+// A thermistor that reads nothing usable (open or shorted) has no temperature.
+void ShowTemperature(Window* page, int16_t item, float celsius) {
+  if (std::isfinite(celsius))
+    SetItemNumber(page, item, "%+.1f", celsius);
+  else
+    SetItemText(page, item, "unavailable");
+}
+
 void SetRegulation(Window* page, Camera* camera, int16_t on, float setpoint) {
   if (SetCameraRegulation(camera, on, setpoint)) CheckRadioItem(page, kOffItem, kOnItem, on ? kOnItem : kOffItem);
 }
@@ -109,8 +117,8 @@ void RefreshTemperatureStatus(uint32_t intervalMs) {
   float imager = 0.0f, ambient = 0.0f, power = 0.0f;
   // A failed query leaves the time alone, so that the next idle event asks again.
   if (!QueryCameraTemperatures(camera, &imager, &ambient, &power)) return;
-  SetItemNumber(page, kImagerItem, "%+.1f", imager);
-  SetItemNumber(page, kAmbientItem, "%+.1f", ambient);
+  ShowTemperature(page, kImagerItem, imager);
+  ShowTemperature(page, kAmbientItem, ambient);
   SetItemNumber(page, kPowerItem, "%.1f", power * 100.0);
   gLastTemperatureTick = GetTickCount();
 }

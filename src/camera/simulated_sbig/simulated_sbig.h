@@ -1,0 +1,44 @@
+// The simulated vendor driver library: a shared library exporting the same
+// `ParDrvCommand` entry point as the vendor's, behind which a model camera
+// answers every command record, and the functions through which the tests (and
+// nobody else) steer the model and read what it recorded.
+//
+// The model is chosen by the environment variable QUILLET_SBIG_SIMULATED_CAMERA
+// ("ST-7", the default, "ST-8", "ST-5C", "ST-237", "PixCel255", "PixCel237"),
+// or by SimulatedSbigSelectCamera.  Each has an imaging CCD (the ST-7 and ST-8 a
+// tracking CCD as well) with four readout modes, codes 0 to 3 (binning 1, 2, 3
+// and 9), a regulated cooler, and takes whichever filter device the program
+// drives.  It looks at the sky in DemoImage.fit in the working folder.
+//
+// Invariants:
+// - Every command the library receives is logged with its parameter words.
+// - Every breach of the protocol - a command before open or link, a CCD selector
+//   the camera lacks or that isn't the exposing CCD's, a read past the line or
+//   frame, an exposure step out of order, an unknown command - is recorded as a
+//   violation and answered with an error.
+#pragma once
+
+#include <cstdint>
+
+#define SIMULATED_SBIG_EXPORT extern "C" __attribute__((visibility("default")))
+
+SIMULATED_SBIG_EXPORT uint16_t ParDrvCommand(uint16_t command, void* parameters, void* results);
+
+// Starts over with the named model: link closed, logs and violations cleared,
+// steering reset.  0 for an unknown name (the model is then unchanged).
+SIMULATED_SBIG_EXPORT int SimulatedSbigSelectCamera(const char* model);
+// Makes every call of `command` fail (0: none fails).
+SIMULATED_SBIG_EXPORT void SimulatedSbigFailCommand(uint16_t command);
+// A filter that never reports arrival (1) or one that arrives after three polls (0).
+SIMULATED_SBIG_EXPORT void SimulatedSbigFilterNeverArrives(int never);
+// Makes the CCD information record claim `count` readout modes (0: the true four).
+SIMULATED_SBIG_EXPORT void SimulatedSbigClaimModeCount(uint16_t count);
+
+SIMULATED_SBIG_EXPORT int SimulatedSbigViolationCount();
+SIMULATED_SBIG_EXPORT const char* SimulatedSbigViolation(int index);
+SIMULATED_SBIG_EXPORT int SimulatedSbigCommandCount();
+// The command at `index` of the log; its first five parameter words (zero past
+// the record) into `words`.
+SIMULATED_SBIG_EXPORT uint16_t SimulatedSbigCommand(int index, uint16_t* words);
+// Hundredths of a second the last ended exposure integrated light or dark signal.
+SIMULATED_SBIG_EXPORT uint32_t SimulatedSbigIntegration();
