@@ -100,54 +100,64 @@ long FileBytes(const std::string& path) {
   return size;
 }
 
+// Runs `pass` once untimed, so that both sides are measured in the same steady
+// state (the file's pages cached, heap and buffers in place; a first pass was
+// seen to take ten times as long now and then), then once per iteration.
+template <typename Pass>
+void Measure(benchmark::State& state, Pass pass) {
+  pass();
+  for (auto _ : state) pass();
+}
+
 void ProgramRead(benchmark::State& state, const Format* format) {
   std::string path = PathFor("program", *format);
-  for (auto _ : state) {
+  Measure(state, [&] {
     std::FILE* stream = std::fopen(path.c_str(), "rb");
     FITSImage* image = ReadFITSFile(stream);
     std::fclose(stream);
     if (!image) std::abort();
     benchmark::DoNotOptimize(image->data[0][kSide - 1][kSide - 1]);
     FreeFITSImage(image);
-  }
+  });
 }
 
-// cfitsio reads into the caller's buffer, which is allocated and touched once:
-// a fresh 64 MB block would be mapped anew on every pass, and the kernel's cost
-// of that depends on how fragmented the machine's memory is (huge pages or not),
-// which made cfitsio's times swing twentyfold between runs.
+// cfitsio reads into the caller's buffer, which is allocated once: a fresh 64 MB
+// block would be mapped anew on every pass, and the kernel's cost of that depends
+// on how fragmented the machine's memory is, which made cfitsio's times swing
+// twentyfold between runs.
 void CfitsioRead(benchmark::State& state, const Format* format) {
   std::string path = PathFor("program", *format);
-  std::vector<float> buffer(static_cast<std::size_t>(kSide) * kSide);
-  float* samples = buffer.data();
-  for (auto _ : state) {
+  std::vector<float> samples(static_cast<std::size_t>(kSide) * kSide);
+  Measure(state, [&] {
     fitsfile* file = nullptr;
     int status = 0;
     long first[2] = {1, 1};
     fits_open_file(&file, path.c_str(), READONLY, &status);
-    fits_read_pix(file, TFLOAT, first, static_cast<LONGLONG>(kSide) * kSide, nullptr, samples, nullptr, &status);
+    fits_read_pix(file, TFLOAT, first, static_cast<LONGLONG>(samples.size()), nullptr, samples.data(), nullptr,
+                  &status);
     fits_close_file(file, &status);
     if (status) std::abort();
-    benchmark::DoNotOptimize(samples[kSide * kSide - 1]);
-  }
+    benchmark::DoNotOptimize(samples.back());
+  });
 }
 
 void ProgramWrite(benchmark::State& state, const Format* format) {
   FITSImage* image = MakeImage(*format);
   std::string path = PathFor("written", *format);
-  for (auto _ : state) WriteWithProgram(image, path);
+  Measure(state, [&] { WriteWithProgram(image, path); });
   FreeFITSImage(image);
 }
 
 void CfitsioWrite(benchmark::State& state, const Format* format) {
   FITSImage* image = MakeImage(*format);
   // cfitsio writes from one contiguous buffer.
-  float* samples = static_cast<float*>(std::malloc(sizeof(float) * kSide * kSide));
+  std::vector<float> samples(static_cast<std::size_t>(kSide) * kSide);
   for (int r = 0; r < kSide; ++r)
     for (int c = 0; c < kSide; ++c) samples[static_cast<std::size_t>(r) * kSide + c] = image->data[0][r][c];
+  FreeFITSImage(image);
   std::string path = std::string(1, '!').append(PathFor("written", *format));  // "!" overwrites
   bool explicitScaling = !ScaledByCfitsioType(*format) && (format->bzero != 0.0 || format->bscale != 1.0);
-  for (auto _ : state) {
+  Measure(state, [&] {
     fitsfile* file = nullptr;
     int status = 0;
     long axes[2] = {kSide, kSide};
@@ -160,22 +170,20 @@ void CfitsioWrite(benchmark::State& state, const Format* format) {
       fits_write_key(file, TDOUBLE, "BSCALE", &bscale, nullptr, &status);
       fits_set_bscale(file, bscale, bzero, &status);
     }
-    fits_write_pix(file, TFLOAT, first, static_cast<LONGLONG>(kSide) * kSide, samples, &status);
+    fits_write_pix(file, TFLOAT, first, static_cast<LONGLONG>(samples.size()), samples.data(), &status);
     fits_close_file(file, &status);
     if (status) std::abort();
-  }
-  std::free(samples);
-  FreeFITSImage(image);
+  });
 }
 
 // The floor: copying `bytes` between two buffers that already hold pages.
 void CopyFloor(benchmark::State& state, long bytes) {
   std::vector<unsigned char> from(static_cast<std::size_t>(bytes), 1), to(static_cast<std::size_t>(bytes), 0);
-  for (auto _ : state) {
+  Measure(state, [&] {
     std::memcpy(to.data(), from.data(), to.size());
     benchmark::DoNotOptimize(to.data());
     benchmark::ClobberMemory();
-  }
+  });
 }
 
 double Median(std::vector<double> values) {

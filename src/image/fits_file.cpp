@@ -21,7 +21,10 @@ namespace quillet {
 
 namespace {
 
-constexpr std::size_t kChunkBytes = std::size_t{1} << 20;  // rows are read and written in runs of about this size
+// Rows are read and written in runs of about this size: large enough that the
+// calls into the kernel are few, small enough that a run read into the buffer is
+// still in the processor's cache when it is converted into the rows.
+constexpr std::size_t kChunkBytes = std::size_t{1} << 18;
 
 bool HoldsEndCard(const char* record) {
   for (int i = 0; i < kFITSCardsPerRecord; ++i)
@@ -201,7 +204,11 @@ FITSImage* ReadFITSFile(std::FILE* stream) {
     FreeFITSImage(image);
     return nullptr;
   }
-  image->data = AllocateSampleArray(image->naxis1, image->naxis2, image->naxis3);
+  // Every sample of a type the program converts is about to be read; the samples
+  // of other types stay 0.0.
+  image->data = IsFITSSampleType(image->bitpix)
+                    ? AllocateSampleArrayForOverwrite(image->naxis1, image->naxis2, image->naxis3)
+                    : AllocateSampleArray(image->naxis1, image->naxis2, image->naxis3);
   if (!image->data || !ReadSamples(stream, image)) {
     FreeFITSImage(image);
     return nullptr;

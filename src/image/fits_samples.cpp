@@ -1,51 +1,94 @@
 // Row conversion between FITS file values and float samples (see fits_samples.h).
+//
+// Each loop handles one file type and one way of scaling, with no call or branch
+// per value, so that the compiler vectorises it.  Two shortcuts give exactly the
+// values of the general formula, only sooner:
+// - reading 8- and 16-bit values with BSCALE 1 and a whole BZERO below 2^24 (the
+//   unsigned 16-bit and signed byte conventions) adds in 32-bit integers: the sum
+//   is exact there as it is in double, and both round it to float the same way;
+// - writing with a BSCALE that is a power of two multiplies by its reciprocal,
+//   which is also an exact power of two, so the product is the quotient.
 #include "image/fits_samples.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace quillet {
 
 namespace {
 
-uint16_t Load16(const unsigned char* p) {
-  uint16_t v;
-  std::memcpy(&v, p, 2);
-  return __builtin_bswap16(v);
-}
-uint32_t Load32(const unsigned char* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return __builtin_bswap32(v);
-}
-uint64_t Load64(const unsigned char* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return __builtin_bswap64(v);
-}
-void Store8(unsigned char* p, uint8_t v) { *p = v; }
-void Store16(unsigned char* p, uint16_t v) {
-  v = __builtin_bswap16(v);
-  std::memcpy(p, &v, 2);
-}
-void Store32(unsigned char* p, uint32_t v) {
-  v = __builtin_bswap32(v);
-  std::memcpy(p, &v, 4);
-}
-void Store64(unsigned char* p, uint64_t v) {
-  v = __builtin_bswap64(v);
-  std::memcpy(p, &v, 8);
+uint8_t ByteSwap(uint8_t bits) { return bits; }
+uint16_t ByteSwap(uint16_t bits) { return __builtin_bswap16(bits); }
+uint32_t ByteSwap(uint32_t bits) { return __builtin_bswap32(bits); }
+uint64_t ByteSwap(uint64_t bits) { return __builtin_bswap64(bits); }
+
+// The unsigned integer as wide as T, which carries T's bytes.
+template <typename T>
+using BitsOf = std::conditional_t<
+    sizeof(T) == 1, uint8_t,
+    std::conditional_t<sizeof(T) == 2, uint16_t, std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>>;
+
+// Element `i` of an array of big-endian values of type Value.
+template <typename Value>
+Value LoadValue(const unsigned char* bytes, int32_t i) {
+  BitsOf<Value> bits;
+  std::memcpy(&bits, bytes + sizeof bits * i, sizeof bits);
+  return std::bit_cast<Value>(ByteSwap(bits));
 }
 
-// Reads each element with `load` and converts it; scaling hoisted out of the loop.
-template <typename Load>
-void DecodeWith(const unsigned char* bytes, int width, bool scaled, double bzero, double bscale,
-                float* samples, int32_t count, Load load) {
-  if (scaled) {
-    for (int32_t i = 0; i < count; ++i) samples[i] = static_cast<float>(bzero + bscale * load(bytes + i * width));
-  } else {
-    for (int32_t i = 0; i < count; ++i) samples[i] = static_cast<float>(load(bytes + i * width));
+template <typename Value>
+void StoreValue(unsigned char* bytes, int32_t i, Value value) {
+  BitsOf<Value> bits = ByteSwap(std::bit_cast<BitsOf<Value>>(value));
+  std::memcpy(bytes + sizeof bits * i, &bits, sizeof bits);
+}
+
+// --- Reading --------------------------------------------------------------------
+
+enum class Decoding { kAsIs, kIntegerOffset, kScaled };
+
+Decoding ChooseDecoding(int32_t bitpix, double bzero, double bscale) {
+  if (bzero == 0.0 && bscale == 1.0) return Decoding::kAsIs;
+  bool narrowInteger = bitpix == 8 || bitpix == 16;
+  if (narrowInteger && bscale == 1.0 && std::trunc(bzero) == bzero && std::fabs(bzero) <= 16777216.0)
+    return Decoding::kIntegerOffset;
+  return Decoding::kScaled;
+}
+
+// Unscaled singles go through as their four bytes: nothing here does arithmetic
+// on them, which would quiet a signalling NaN.
+template <typename Value>
+void Decode(const unsigned char* bytes, Decoding decoding, double bzero, double bscale, float* samples,
+            int32_t count) {
+  switch (decoding) {
+    case Decoding::kAsIs:
+      for (int32_t i = 0; i < count; ++i) samples[i] = static_cast<float>(LoadValue<Value>(bytes, i));
+      break;
+    case Decoding::kIntegerOffset:  // chosen for 8- and 16-bit values only
+      if constexpr (std::is_integral_v<Value> && sizeof(Value) <= 2) {
+        const int32_t offset = static_cast<int32_t>(bzero);
+        for (int32_t i = 0; i < count; ++i) samples[i] = static_cast<float>(LoadValue<Value>(bytes, i) + offset);
+      }
+      break;
+    case Decoding::kScaled:
+      for (int32_t i = 0; i < count; ++i)
+        samples[i] = static_cast<float>(bzero + bscale * static_cast<double>(LoadValue<Value>(bytes, i)));
+      break;
   }
+}
+
+// --- Writing --------------------------------------------------------------------
+
+enum class Unscaling { kNone, kByReciprocal, kByDivision };
+
+// File value of a sample before its conversion to the file's type; `factor` is
+// BSCALE's reciprocal or BSCALE itself.
+template <Unscaling kUnscaling>
+double FileValue(float sample, double bzero, double factor) {
+  if constexpr (kUnscaling == Unscaling::kNone) return sample;
+  if constexpr (kUnscaling == Unscaling::kByReciprocal) return (static_cast<double>(sample) - bzero) * factor;
+  return (static_cast<double>(sample) - bzero) / factor;
 }
 
 // The low 32 bits of `value` truncated toward zero, for any double.  fmod is exact,
@@ -57,73 +100,55 @@ uint32_t WrapSlowly(double value) {
   return static_cast<uint32_t>(static_cast<int64_t>(low));
 }
 
-// How a sample becomes a file value: as it is, offset only (BSCALE 1, the common
-// BZERO 32768 case, where the division by 1 would change nothing but the time),
-// or offset and scaled.
-enum class Scaling { kNone, kOffset, kFull };
-
-// File value of a sample before its integer conversion.
-template <Scaling kScaling>
-double FileValue(float sample, double bzero, double bscale) {
-  if constexpr (kScaling == Scaling::kFull) return (static_cast<double>(sample) - bzero) / bscale;
-  if constexpr (kScaling == Scaling::kOffset) return static_cast<double>(sample) - bzero;
-  return sample;
-}
-
-// Integer types: a first pass checks that every value converts to int32 directly
-// (the common case, and one that vectorises); otherwise each value wraps slowly.
-template <Scaling kScaling, typename Store>
-void EncodeIntegers(const float* samples, int width, double bzero, double bscale, unsigned char* bytes,
-                    int32_t count, Store store) {
-  int inRange = 1;
+// Integer types keep the low bits of the truncated value.  One pass converts every
+// value that int32 holds (the common case, and one that vectorises) and notes
+// whether any was beyond; only then is the row done again, wrapping each value.
+template <typename Bits, Unscaling kUnscaling>
+void EncodeIntegers(const float* samples, double bzero, double factor, unsigned char* bytes, int32_t count) {
+  int allInRange = 1;
+#pragma omp simd reduction(& : allInRange)
   for (int32_t i = 0; i < count; ++i) {
-    double value = FileValue<kScaling>(samples[i], bzero, bscale);
-    inRange &= (value > -2147483648.0) & (value < 2147483648.0);
+    double value = FileValue<kUnscaling>(samples[i], bzero, factor);
+    bool inRange = value > -2147483649.0 && value < 2147483648.0;  // false for NaN
+    allInRange &= inRange;
+    int32_t whole = static_cast<int32_t>(inRange ? value : 0.0);
+    StoreValue(bytes, i, static_cast<Bits>(static_cast<uint32_t>(whole)));
   }
-  if (inRange) {
-    for (int32_t i = 0; i < count; ++i)
-      store(bytes + i * width, static_cast<uint32_t>(static_cast<int32_t>(FileValue<kScaling>(samples[i], bzero, bscale))));
-  } else {
-    for (int32_t i = 0; i < count; ++i) store(bytes + i * width, WrapSlowly(FileValue<kScaling>(samples[i], bzero, bscale)));
-  }
+  if (allInRange) return;
+  for (int32_t i = 0; i < count; ++i)
+    StoreValue(bytes, i, static_cast<Bits>(WrapSlowly(FileValue<kUnscaling>(samples[i], bzero, factor))));
 }
 
-template <Scaling kScaling>
-void Encode(const float* samples, int32_t bitpix, double bzero, double bscale, unsigned char* bytes, int32_t count) {
+template <Unscaling kUnscaling>
+void Encode(const float* samples, int32_t bitpix, double bzero, double factor, unsigned char* bytes,
+            int32_t count) {
   switch (bitpix) {
-    case 8:
-      EncodeIntegers<kScaling>(samples, 1, bzero, bscale, bytes, count,
-                              [](unsigned char* p, uint32_t v) { Store8(p, static_cast<uint8_t>(v)); });
-      break;
-    case 16:
-      EncodeIntegers<kScaling>(samples, 2, bzero, bscale, bytes, count,
-                              [](unsigned char* p, uint32_t v) { Store16(p, static_cast<uint16_t>(v)); });
-      break;
-    case 32:
-      EncodeIntegers<kScaling>(samples, 4, bzero, bscale, bytes, count, Store32);
-      break;
+    case 8: EncodeIntegers<uint8_t, kUnscaling>(samples, bzero, factor, bytes, count); break;
+    case 16: EncodeIntegers<uint16_t, kUnscaling>(samples, bzero, factor, bytes, count); break;
+    case 32: EncodeIntegers<uint32_t, kUnscaling>(samples, bzero, factor, bytes, count); break;
     case -32:
-      for (int32_t i = 0; i < count; ++i) {
-        // Unscaled, the sample's own four bytes go out (a widening round trip
-        // through double would quiet a signalling NaN).
-        float value = kScaling != Scaling::kNone ? static_cast<float>(FileValue<kScaling>(samples[i], bzero, bscale)) : samples[i];
-        uint32_t bits;
-        std::memcpy(&bits, &value, 4);
-        Store32(bytes + i * 4, bits);
+      // Unscaled, the sample's own four bytes go out (a round trip through double
+      // would quiet a signalling NaN).
+      if constexpr (kUnscaling == Unscaling::kNone) {
+        for (int32_t i = 0; i < count; ++i) StoreValue(bytes, i, samples[i]);
+      } else {
+        for (int32_t i = 0; i < count; ++i)
+          StoreValue(bytes, i, static_cast<float>(FileValue<kUnscaling>(samples[i], bzero, factor)));
       }
       break;
     case -64:
-      for (int32_t i = 0; i < count; ++i) {
-        double value = FileValue<kScaling>(samples[i], bzero, bscale);
-        uint64_t bits;
-        std::memcpy(&bits, &value, 8);
-        Store64(bytes + i * 8, bits);
-      }
+      for (int32_t i = 0; i < count; ++i) StoreValue(bytes, i, FileValue<kUnscaling>(samples[i], bzero, factor));
       break;
     default:
       std::memset(bytes, 0, static_cast<std::size_t>(FITSElementBytes(bitpix)) * count);
       break;
   }
+}
+
+// True when 1 / bscale is exact: bscale is a power of two whose reciprocal is finite.
+bool HasExactReciprocal(double bscale) {
+  int exponent;
+  return std::fabs(std::frexp(bscale, &exponent)) == 0.5 && std::isfinite(1.0 / bscale);
 }
 
 }  // namespace
@@ -139,48 +164,25 @@ bool IsFITSSampleType(int32_t bitpix) {
 
 void DecodeSampleRow(const unsigned char* bytes, int32_t bitpix, double bzero, double bscale,
                      float* samples, int32_t count) {
-  bool scaled = bzero != 0.0 || bscale != 1.0;
+  Decoding decoding = ChooseDecoding(bitpix, bzero, bscale);
   switch (bitpix) {
-    case 8:
-      DecodeWith(bytes, 1, scaled, bzero, bscale, samples, count, [](const unsigned char* p) { return *p; });
-      break;
-    case 16:
-      DecodeWith(bytes, 2, scaled, bzero, bscale, samples, count,
-                 [](const unsigned char* p) { return static_cast<int16_t>(Load16(p)); });
-      break;
-    case 32:
-      DecodeWith(bytes, 4, scaled, bzero, bscale, samples, count,
-                 [](const unsigned char* p) { return static_cast<int32_t>(Load32(p)); });
-      break;
-    case -32:
-      DecodeWith(bytes, 4, scaled, bzero, bscale, samples, count, [](const unsigned char* p) {
-        uint32_t bits = Load32(p);
-        float value;
-        std::memcpy(&value, &bits, 4);
-        return value;
-      });
-      break;
-    case -64:
-      DecodeWith(bytes, 8, scaled, bzero, bscale, samples, count, [](const unsigned char* p) {
-        uint64_t bits = Load64(p);
-        double value;
-        std::memcpy(&value, &bits, 8);
-        return value;
-      });
-      break;
-    default:
-      break;
+    case 8: Decode<uint8_t>(bytes, decoding, bzero, bscale, samples, count); break;
+    case 16: Decode<int16_t>(bytes, decoding, bzero, bscale, samples, count); break;
+    case 32: Decode<int32_t>(bytes, decoding, bzero, bscale, samples, count); break;
+    case -32: Decode<float>(bytes, decoding, bzero, bscale, samples, count); break;
+    case -64: Decode<double>(bytes, decoding, bzero, bscale, samples, count); break;
+    default: break;
   }
 }
 
 void EncodeSampleRow(const float* samples, int32_t bitpix, double bzero, double bscale,
                      unsigned char* bytes, int32_t count) {
-  if (bscale != 1.0)
-    Encode<Scaling::kFull>(samples, bitpix, bzero, bscale, bytes, count);
-  else if (bzero != 0.0)
-    Encode<Scaling::kOffset>(samples, bitpix, bzero, bscale, bytes, count);
+  if (bzero == 0.0 && bscale == 1.0)
+    Encode<Unscaling::kNone>(samples, bitpix, bzero, bscale, bytes, count);
+  else if (HasExactReciprocal(bscale))
+    Encode<Unscaling::kByReciprocal>(samples, bitpix, bzero, 1.0 / bscale, bytes, count);
   else
-    Encode<Scaling::kNone>(samples, bitpix, bzero, bscale, bytes, count);
+    Encode<Unscaling::kByDivision>(samples, bitpix, bzero, bscale, bytes, count);
 }
 
 }  // namespace quillet
