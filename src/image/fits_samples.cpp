@@ -1,16 +1,16 @@
 // Row conversion between FITS file values and float samples (see fits_samples.h).
 //
-// Each loop handles one file type and one way of scaling, with no call or branch
-// per value, so that the compiler vectorises it.  Two shortcuts give exactly the
-// values of the general formula, only sooner:
-// - reading 8- and 16-bit values with BSCALE 1 and a whole BZERO below 2^24 (the
+// The byte order and the arithmetic are two separate passes over a row that is in
+// the processor's cache, each a loop without calls or branches per value, so that
+// the compiler vectorises both.  Two shortcuts give exactly the values of the
+// general formula, only sooner:
+// - reading 8- and 16-bit values with BSCALE 1 and a whole BZERO up to 2^24 (the
 //   unsigned 16-bit and signed byte conventions) adds in 32-bit integers: the sum
 //   is exact there as it is in double, and both round it to float the same way;
 // - writing with a BSCALE that is a power of two multiplies by its reciprocal,
 //   which is also an exact power of two, so the product is the quotient.
 #include "image/fits_samples.h"
 
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -19,29 +19,73 @@ namespace quillet {
 
 namespace {
 
-uint8_t ByteSwap(uint8_t bits) { return bits; }
-uint16_t ByteSwap(uint16_t bits) { return __builtin_bswap16(bits); }
-uint32_t ByteSwap(uint32_t bits) { return __builtin_bswap32(bits); }
-uint64_t ByteSwap(uint64_t bits) { return __builtin_bswap64(bits); }
+// --- Byte order -----------------------------------------------------------------
+//
+// Elements are reversed in 16-bit pieces: each piece has its two bytes exchanged
+// and the pieces trade places.  That is the same as a 32- or 64-bit byte swap,
+// but compilers vectorise it with the SIMD instructions every x86-64 processor
+// has, while a vectorised wide byte swap needs a byte shuffle that is not among
+// them (the plain swap ran at a third of the speed).
 
-// The unsigned integer as wide as T, which carries T's bytes.
-template <typename T>
-using BitsOf = std::conditional_t<
-    sizeof(T) == 1, uint8_t,
-    std::conditional_t<sizeof(T) == 2, uint16_t, std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>>;
+uint16_t LoadPiece(const unsigned char* at) {
+  uint16_t piece;
+  std::memcpy(&piece, at, 2);
+  return piece;
+}
 
-// Element `i` of an array of big-endian values of type Value.
+void StoreSwappedPiece(unsigned char* at, uint16_t piece) {
+  piece = static_cast<uint16_t>(piece << 8 | piece >> 8);
+  std::memcpy(at, &piece, 2);
+}
+
+// Writes the element of kWidth bytes at `from` to `to` in reverse byte order; it
+// reads the whole element first, so `from` and `to` may be the same.
+template <int kWidth>
+void ReverseElement(const unsigned char* from, unsigned char* to) {
+  if constexpr (kWidth == 1) {
+    *to = *from;
+  } else if constexpr (kWidth == 2) {
+    StoreSwappedPiece(to, LoadPiece(from));
+  } else if constexpr (kWidth == 4) {
+    uint16_t p0 = LoadPiece(from), p1 = LoadPiece(from + 2);
+    StoreSwappedPiece(to, p1);
+    StoreSwappedPiece(to + 2, p0);
+  } else if constexpr (kWidth == 8) {
+    uint16_t p0 = LoadPiece(from), p1 = LoadPiece(from + 2), p2 = LoadPiece(from + 4), p3 = LoadPiece(from + 6);
+    StoreSwappedPiece(to, p3);
+    StoreSwappedPiece(to + 2, p2);
+    StoreSwappedPiece(to + 4, p1);
+    StoreSwappedPiece(to + 6, p0);
+  }
+}
+
+// Reverses the byte order of each of `count` elements of kWidth bytes, in place;
+// the same operation turns file order into the machine's order and back.
+template <int kWidth>
+void ReverseByteOrder(unsigned char* bytes, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) ReverseElement<kWidth>(bytes + kWidth * i, bytes + kWidth * i);
+}
+
+// The same from one place into another that does not overlap it: one pass instead
+// of a copy and a reversal.  (A separate function, because the compiler vectorises
+// a copy between arrays that may overlap only after checking that they don't, and
+// in place they do.)
+template <int kWidth>
+void CopyReversingByteOrder(const unsigned char* from, unsigned char* to, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) ReverseElement<kWidth>(from + kWidth * i, to + kWidth * i);
+}
+
+// Element `i` of an array of values in the machine's byte order.
 template <typename Value>
-Value LoadValue(const unsigned char* bytes, int32_t i) {
-  BitsOf<Value> bits;
-  std::memcpy(&bits, bytes + sizeof bits * i, sizeof bits);
-  return std::bit_cast<Value>(ByteSwap(bits));
+Value NativeValue(const unsigned char* bytes, int32_t i) {
+  Value value;
+  std::memcpy(&value, bytes + sizeof value * i, sizeof value);
+  return value;
 }
 
 template <typename Value>
-void StoreValue(unsigned char* bytes, int32_t i, Value value) {
-  BitsOf<Value> bits = ByteSwap(std::bit_cast<BitsOf<Value>>(value));
-  std::memcpy(bytes + sizeof bits * i, &bits, sizeof bits);
+void StoreNativeValue(unsigned char* bytes, int32_t i, Value value) {
+  std::memcpy(bytes + sizeof value * i, &value, sizeof value);
 }
 
 // --- Reading --------------------------------------------------------------------
@@ -56,24 +100,31 @@ Decoding ChooseDecoding(int32_t bitpix, double bzero, double bscale) {
   return Decoding::kScaled;
 }
 
-// Unscaled singles go through as their four bytes: nothing here does arithmetic
-// on them, which would quiet a signalling NaN.
+// Converts file values already in the machine's byte order.  Unscaled singles go
+// through as their four bytes: nothing does arithmetic on them, which would quiet
+// a signalling NaN.
 template <typename Value>
-void Decode(const unsigned char* bytes, Decoding decoding, double bzero, double bscale, float* samples,
-            int32_t count) {
+void Decode(unsigned char* bytes, Decoding decoding, double bzero, double bscale, float* samples, int32_t count) {
+  if constexpr (std::is_same_v<Value, float>) {
+    if (decoding == Decoding::kAsIs) {
+      CopyReversingByteOrder<4>(bytes, reinterpret_cast<unsigned char*>(samples), count);
+      return;
+    }
+  }
+  ReverseByteOrder<sizeof(Value)>(bytes, count);
   switch (decoding) {
     case Decoding::kAsIs:
-      for (int32_t i = 0; i < count; ++i) samples[i] = static_cast<float>(LoadValue<Value>(bytes, i));
+      for (int32_t i = 0; i < count; ++i) samples[i] = static_cast<float>(NativeValue<Value>(bytes, i));
       break;
     case Decoding::kIntegerOffset:  // chosen for 8- and 16-bit values only
       if constexpr (std::is_integral_v<Value> && sizeof(Value) <= 2) {
         const int32_t offset = static_cast<int32_t>(bzero);
-        for (int32_t i = 0; i < count; ++i) samples[i] = static_cast<float>(LoadValue<Value>(bytes, i) + offset);
+        for (int32_t i = 0; i < count; ++i) samples[i] = static_cast<float>(NativeValue<Value>(bytes, i) + offset);
       }
       break;
     case Decoding::kScaled:
       for (int32_t i = 0; i < count; ++i)
-        samples[i] = static_cast<float>(bzero + bscale * static_cast<double>(LoadValue<Value>(bytes, i)));
+        samples[i] = static_cast<float>(bzero + bscale * static_cast<double>(NativeValue<Value>(bytes, i)));
       break;
   }
 }
@@ -112,11 +163,13 @@ void EncodeIntegers(const float* samples, double bzero, double factor, unsigned 
     bool inRange = value > -2147483649.0 && value < 2147483648.0;  // false for NaN
     allInRange &= inRange;
     int32_t whole = static_cast<int32_t>(inRange ? value : 0.0);
-    StoreValue(bytes, i, static_cast<Bits>(static_cast<uint32_t>(whole)));
+    StoreNativeValue(bytes, i, static_cast<Bits>(static_cast<uint32_t>(whole)));
   }
-  if (allInRange) return;
-  for (int32_t i = 0; i < count; ++i)
-    StoreValue(bytes, i, static_cast<Bits>(WrapSlowly(FileValue<kUnscaling>(samples[i], bzero, factor))));
+  if (!allInRange) {
+    for (int32_t i = 0; i < count; ++i)
+      StoreNativeValue(bytes, i, static_cast<Bits>(WrapSlowly(FileValue<kUnscaling>(samples[i], bzero, factor))));
+  }
+  ReverseByteOrder<sizeof(Bits)>(bytes, count);
 }
 
 template <Unscaling kUnscaling>
@@ -130,14 +183,16 @@ void Encode(const float* samples, int32_t bitpix, double bzero, double factor, u
       // Unscaled, the sample's own four bytes go out (a round trip through double
       // would quiet a signalling NaN).
       if constexpr (kUnscaling == Unscaling::kNone) {
-        for (int32_t i = 0; i < count; ++i) StoreValue(bytes, i, samples[i]);
+        CopyReversingByteOrder<4>(reinterpret_cast<const unsigned char*>(samples), bytes, count);
       } else {
         for (int32_t i = 0; i < count; ++i)
-          StoreValue(bytes, i, static_cast<float>(FileValue<kUnscaling>(samples[i], bzero, factor)));
+          StoreNativeValue(bytes, i, static_cast<float>(FileValue<kUnscaling>(samples[i], bzero, factor)));
+        ReverseByteOrder<4>(bytes, count);
       }
       break;
     case -64:
-      for (int32_t i = 0; i < count; ++i) StoreValue(bytes, i, FileValue<kUnscaling>(samples[i], bzero, factor));
+      for (int32_t i = 0; i < count; ++i) StoreNativeValue(bytes, i, FileValue<kUnscaling>(samples[i], bzero, factor));
+      ReverseByteOrder<8>(bytes, count);
       break;
     default:
       std::memset(bytes, 0, static_cast<std::size_t>(FITSElementBytes(bitpix)) * count);
@@ -162,8 +217,8 @@ bool IsFITSSampleType(int32_t bitpix) {
   return bitpix == 8 || bitpix == 16 || bitpix == 32 || bitpix == -32 || bitpix == -64;
 }
 
-void DecodeSampleRow(const unsigned char* bytes, int32_t bitpix, double bzero, double bscale,
-                     float* samples, int32_t count) {
+void DecodeSampleRow(unsigned char* bytes, int32_t bitpix, double bzero, double bscale, float* samples,
+                     int32_t count) {
   Decoding decoding = ChooseDecoding(bitpix, bzero, bscale);
   switch (bitpix) {
     case 8: Decode<uint8_t>(bytes, decoding, bzero, bscale, samples, count); break;
