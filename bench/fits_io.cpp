@@ -121,10 +121,8 @@ void ProgramRead(benchmark::State& state, const Format* format) {
   });
 }
 
-// cfitsio reads into the caller's buffer, which is allocated once: a fresh 64 MB
-// block would be mapped anew on every pass, and the kernel's cost of that depends
-// on how fragmented the machine's memory is, which made cfitsio's times swing
-// twentyfold between runs.
+// cfitsio reads into the caller's buffer, which is allocated once, as the
+// program's rows come from a heap that keeps its pages (see main).
 void CfitsioRead(benchmark::State& state, const Format* format) {
   std::string path = PathFor("program", *format);
   std::vector<float> samples(static_cast<std::size_t>(kSide) * kSide);
@@ -251,8 +249,12 @@ void Configure(benchmark::internal::Benchmark* benchmark) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The program's rows come from the heap; freed, they would be handed back to the
-  // kernel and mapped again on the next pass, as above.
+  // Both sides are measured reading and writing, not having the kernel map fresh
+  // memory: blocks up to 32 MB come from the heap, and the heap keeps the pages
+  // freed.  With glibc's defaults, freeing an image's rows can hand them back to
+  // the kernel, and faulting 64 MB in again costs far more than reading the file
+  // (twenty times as much in a virtual machine), depending on the heap's history.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
   std::system((std::string("mkdir -p ") + QUILLET_BINARY_DIR + "/bench").c_str());
   std::map<std::string, long> fileBytes;  // format name -> bytes of its file

@@ -151,6 +151,22 @@ uint32_t WrapSlowly(double value) {
   return static_cast<uint32_t>(static_cast<int64_t>(low));
 }
 
+// What an integer file stores the truncation of.  Unscaled, that is the sample
+// itself, kept as a float: a float is exact in double, so checking and truncating
+// it as a float (four at a time, where doubles go two) gives the same results.
+template <Unscaling kUnscaling>
+auto IntegerSource(float sample, double bzero, double factor) {
+  if constexpr (kUnscaling == Unscaling::kNone)
+    return sample;
+  else
+    return FileValue<kUnscaling>(sample, bzero, factor);
+}
+
+// True when `value` truncated toward zero fits int32; false for NaN.  (No float
+// lies between -2^31 - 1 and -2^31.)
+bool TruncatesIntoInt32(double value) { return value > -2147483649.0 && value < 2147483648.0; }
+bool TruncatesIntoInt32(float value) { return value >= -2147483648.0f && value < 2147483648.0f; }
+
 // Integer types keep the low bits of the truncated value.  One pass converts every
 // value that int32 holds (the common case, and one that vectorises) and notes
 // whether any was beyond; only then is the row done again, wrapping each value.
@@ -159,10 +175,10 @@ void EncodeIntegers(const float* samples, double bzero, double factor, unsigned 
   int allInRange = 1;
 #pragma omp simd reduction(& : allInRange)
   for (int32_t i = 0; i < count; ++i) {
-    double value = FileValue<kUnscaling>(samples[i], bzero, factor);
-    bool inRange = value > -2147483649.0 && value < 2147483648.0;  // false for NaN
+    auto value = IntegerSource<kUnscaling>(samples[i], bzero, factor);
+    bool inRange = TruncatesIntoInt32(value);
     allInRange &= inRange;
-    int32_t whole = static_cast<int32_t>(inRange ? value : 0.0);
+    int32_t whole = static_cast<int32_t>(inRange ? value : decltype(value){0});
     StoreNativeValue(bytes, i, static_cast<Bits>(static_cast<uint32_t>(whole)));
   }
   if (!allInRange) {
