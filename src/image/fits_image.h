@@ -8,9 +8,8 @@
 // - A sample array is three levels, each owned by the level above: an array of plane
 //   references ending with nullptr, per plane an array of row references ending with
 //   nullptr, and per row one separate allocation of NAXIS1 floats, zero-filled
-//   unless a reader is about to fill it.  Code
-//   may hand a row to file or display code as one run of floats, but never assumes
-//   that rows are adjacent in memory.
+//   unless a reader is about to fill it.  Code may hand a row to file or display
+//   code as one run of floats, but never assumes that rows are adjacent in memory.
 // - A FITSHeader is an array of card slots ending with nullptr.  Each card is 80
 //   characters and a terminator; a new card holds 80 blanks.  Headers built, grown or
 //   read by the program hold a whole number of 36-card (2880-byte) records; a copy

@@ -11,6 +11,7 @@
 //   which is also an exact power of two, so the product is the quotient.
 #include "image/fits_samples.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -25,7 +26,9 @@ namespace {
 // and the pieces trade places.  That is the same as a 32- or 64-bit byte swap,
 // but compilers vectorise it with the SIMD instructions every x86-64 processor
 // has, while a vectorised wide byte swap needs a byte shuffle that is not among
-// them (the plain swap ran at a third of the speed).
+// them (swapped one element at a time, a row took about 1.5 times as long).
+// Files are big-endian; the program runs on little-endian machines only.
+static_assert(std::endian::native == std::endian::little);
 
 uint16_t LoadPiece(const unsigned char* at) {
   uint16_t piece;
@@ -100,9 +103,9 @@ Decoding ChooseDecoding(int32_t bitpix, double bzero, double bscale) {
   return Decoding::kScaled;
 }
 
-// Converts file values already in the machine's byte order.  Unscaled singles go
-// through as their four bytes: nothing does arithmetic on them, which would quiet
-// a signalling NaN.
+// Converts big-endian file values of type Value, reversing their byte order in
+// place first.  Unscaled singles go straight into the samples as their four bytes:
+// nothing does arithmetic on them, which would quiet a signalling NaN.
 template <typename Value>
 void Decode(unsigned char* bytes, Decoding decoding, double bzero, double bscale, float* samples, int32_t count) {
   if constexpr (std::is_same_v<Value, float>) {
