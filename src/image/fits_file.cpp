@@ -21,10 +21,7 @@ namespace quillet {
 
 namespace {
 
-// Rows are read and written in runs of about this size: large enough that the
-// calls into the kernel are few, small enough that a run read into the buffer is
-// still in the processor's cache when it is converted into the rows.
-constexpr std::size_t kChunkBytes = std::size_t{1} << 18;
+constexpr std::size_t kChunkBytes = std::size_t{1} << 20;  // rows are read and written in runs of about this size
 
 bool HoldsEndCard(const char* record) {
   for (int i = 0; i < kFITSCardsPerRecord; ++i)
