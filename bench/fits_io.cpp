@@ -1,14 +1,24 @@
 // FITS reading and writing of 4096 x 4096 images by the program and by cfitsio
-// (fits_read_pix / fits_write_pix to and from 32-bit floats), for BITPIX 16 with
-// BZERO 32768 and for BITPIX -32.  Each pair runs in the same process on the same
-// files, and the program's time over cfitsio's is printed as a ratio (goal: <= 1).
+// (fits_read_pix / fits_write_pix to and from 32-bit floats), for every BITPIX with
+// and without BZERO/BSCALE, next to the floor: a memcpy of the file's bytes, which
+// any reader or writer has to move at least once.  Everything runs in one process
+// on the same files, and the program's time is printed as a ratio to cfitsio's
+// (goal: <= 0.7) and to the floor's.
+//
+// The ratios use the median over repetitions (3 unless --benchmark_repetitions is
+// given), and also show the fastest repetition's CPU time: on a shared machine the
+// minimum is the figure least disturbed by other work.
 #include <benchmark/benchmark.h>
 #include <fitsio.h>
+#include <malloc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "image/fits_file.h"
 #include "image/fits_image.h"
@@ -23,135 +33,286 @@ struct Format {
   const char* name;
   int32_t bitpix;
   double bzero;
-  int cfitsioImageType;
+  double bscale;
+  int cfitsioImageType;  // the type cfitsio creates; it adds the BZERO of the unsigned conventions itself
 };
-const Format kFormats[] = {{"u16", 16, 32768.0, USHORT_IMG}, {"f32", -32, 0.0, FLOAT_IMG}};
+const Format kFormats[] = {
+    {"8", 8, 0.0, 1.0, BYTE_IMG},
+    {"8_signed", 8, -128.0, 1.0, SBYTE_IMG},
+    {"8_scaled", 8, 100.0, 0.5, BYTE_IMG},
+    {"16", 16, 0.0, 1.0, SHORT_IMG},
+    {"16_unsigned", 16, 32768.0, 1.0, USHORT_IMG},
+    {"16_scaled", 16, 100.0, 0.5, SHORT_IMG},
+    {"32", 32, 0.0, 1.0, LONG_IMG},
+    {"32_unsigned", 32, 2147483648.0, 1.0, ULONG_IMG},
+    {"32_scaled", 32, 100.0, 0.5, LONG_IMG},
+    {"-32", -32, 0.0, 1.0, FLOAT_IMG},
+    {"-32_scaled", -32, 100.0, 0.5, FLOAT_IMG},
+    {"-64", -64, 0.0, 1.0, DOUBLE_IMG},
+    {"-64_scaled", -64, 100.0, 0.5, DOUBLE_IMG},
+};
+
+bool ScaledByCfitsioType(const Format& format) {
+  return format.cfitsioImageType == SBYTE_IMG || format.cfitsioImageType == USHORT_IMG ||
+         format.cfitsioImageType == ULONG_IMG;
+}
 
 std::string PathFor(const char* who, const Format& format) {
   return std::string(QUILLET_BINARY_DIR) + "/bench/fits_io_" + who + "_" + format.name + ".fit";
 }
 
-// A star-field-like image: whole counts for the 16-bit file, fractions for floats.
+// A star-field-like image of file values that fit the type: whole counts for the
+// integer types (the full range for 8 and 16 bits), fractions for floats.  The
+// samples are those values after BZERO and BSCALE, so that both writers store them
+// back without overflow.
 FITSImage* MakeImage(const Format& format) {
-  FITSImage* image = CreateFITSImage(format.bitpix, 2, kSide, kSide, 1, format.bzero, 1.0);
+  FITSImage* image = CreateFITSImage(format.bitpix, 2, kSide, kSide, 1, format.bzero, format.bscale);
   if (!image) std::abort();
   uint32_t state = 12345;
   for (int r = 0; r < kSide; ++r)
     for (int c = 0; c < kSide; ++c) {
       state = state * 1664525u + 1013904223u;
-      float value = 1000.0f + static_cast<float>(state >> 20);
-      image->data[0][r][c] = format.bitpix == 16 ? value : value * 0.37f;
+      double fileValue;
+      switch (format.bitpix) {
+        case 8: fileValue = state >> 24; break;
+        case 16: fileValue = static_cast<int32_t>(state >> 16) - 32768; break;
+        case 32: fileValue = static_cast<int32_t>(state >> 8) - (1 << 23); break;
+        default: fileValue = (1000.0f + static_cast<float>(state >> 20)) * 0.37f; break;
+      }
+      image->data[0][r][c] = static_cast<float>(format.bzero + format.bscale * fileValue);
     }
   return image;
 }
 
+// The file is removed first, as cfitsio's "!" does: replacing a truncated file
+// would make the file system start writing it out at close.
 void WriteWithProgram(const FITSImage* image, const std::string& path) {
+  std::remove(path.c_str());
   std::FILE* stream = std::fopen(path.c_str(), "wb");
   if (!stream || !WriteFITSFile(stream, image) || std::fclose(stream) != 0) std::abort();
 }
 
+long FileBytes(const std::string& path) {
+  std::FILE* stream = std::fopen(path.c_str(), "rb");
+  if (!stream || std::fseek(stream, 0, SEEK_END) != 0) std::abort();
+  long size = std::ftell(stream);
+  std::fclose(stream);
+  return size;
+}
+
+// Runs `pass` once untimed, so that both sides are measured in the same steady
+// state (the file's pages cached, heap and buffers in place; a first pass was
+// seen to take ten times as long now and then), then once per iteration.
+template <typename Pass>
+void Measure(benchmark::State& state, Pass pass) {
+  pass();
+  for (auto _ : state) pass();
+}
+
 void ProgramRead(benchmark::State& state, const Format* format) {
   std::string path = PathFor("program", *format);
-  for (auto _ : state) {
+  Measure(state, [&] {
     std::FILE* stream = std::fopen(path.c_str(), "rb");
     FITSImage* image = ReadFITSFile(stream);
     std::fclose(stream);
     if (!image) std::abort();
     benchmark::DoNotOptimize(image->data[0][kSide - 1][kSide - 1]);
     FreeFITSImage(image);
-  }
+  });
 }
 
+// cfitsio reads into the caller's buffer, which is allocated once, as the
+// program's rows come from a heap that keeps its pages (see main).
 void CfitsioRead(benchmark::State& state, const Format* format) {
   std::string path = PathFor("program", *format);
-  for (auto _ : state) {
+  std::vector<float> samples(static_cast<std::size_t>(kSide) * kSide);
+  Measure(state, [&] {
     fitsfile* file = nullptr;
     int status = 0;
-    float* samples = static_cast<float*>(std::malloc(sizeof(float) * kSide * kSide));
     long first[2] = {1, 1};
     fits_open_file(&file, path.c_str(), READONLY, &status);
-    fits_read_pix(file, TFLOAT, first, static_cast<LONGLONG>(kSide) * kSide, nullptr, samples, nullptr, &status);
+    fits_read_pix(file, TFLOAT, first, static_cast<LONGLONG>(samples.size()), nullptr, samples.data(), nullptr,
+                  &status);
     fits_close_file(file, &status);
     if (status) std::abort();
-    benchmark::DoNotOptimize(samples[kSide * kSide - 1]);
-    std::free(samples);
-  }
+    benchmark::DoNotOptimize(samples.back());
+  });
 }
 
 void ProgramWrite(benchmark::State& state, const Format* format) {
   FITSImage* image = MakeImage(*format);
   std::string path = PathFor("written", *format);
-  for (auto _ : state) WriteWithProgram(image, path);
+  Measure(state, [&] { WriteWithProgram(image, path); });
   FreeFITSImage(image);
 }
 
 void CfitsioWrite(benchmark::State& state, const Format* format) {
   FITSImage* image = MakeImage(*format);
   // cfitsio writes from one contiguous buffer.
-  float* samples = static_cast<float*>(std::malloc(sizeof(float) * kSide * kSide));
+  std::vector<float> samples(static_cast<std::size_t>(kSide) * kSide);
   for (int r = 0; r < kSide; ++r)
     for (int c = 0; c < kSide; ++c) samples[static_cast<std::size_t>(r) * kSide + c] = image->data[0][r][c];
+  FreeFITSImage(image);
   std::string path = std::string(1, '!').append(PathFor("written", *format));  // "!" overwrites
-  for (auto _ : state) {
+  bool explicitScaling = !ScaledByCfitsioType(*format) && (format->bzero != 0.0 || format->bscale != 1.0);
+  Measure(state, [&] {
     fitsfile* file = nullptr;
     int status = 0;
     long axes[2] = {kSide, kSide};
     long first[2] = {1, 1};
     fits_create_file(&file, path.c_str(), &status);
     fits_create_img(file, format->cfitsioImageType, 2, axes, &status);
-    fits_write_pix(file, TFLOAT, first, static_cast<LONGLONG>(kSide) * kSide, samples, &status);
+    if (explicitScaling) {
+      double bzero = format->bzero, bscale = format->bscale;
+      fits_write_key(file, TDOUBLE, "BZERO", &bzero, nullptr, &status);
+      fits_write_key(file, TDOUBLE, "BSCALE", &bscale, nullptr, &status);
+      fits_set_bscale(file, bscale, bzero, &status);
+    }
+    fits_write_pix(file, TFLOAT, first, static_cast<LONGLONG>(samples.size()), samples.data(), &status);
     fits_close_file(file, &status);
     if (status) std::abort();
-  }
-  std::free(samples);
-  FreeFITSImage(image);
+  });
 }
 
-// Collects the time per iteration of every run so that the ratios can be printed.
+// The floor: copying `bytes` between two buffers that already hold pages.
+void CopyFloor(benchmark::State& state, long bytes) {
+  std::vector<unsigned char> from(static_cast<std::size_t>(bytes), 1), to(static_cast<std::size_t>(bytes), 0);
+  Measure(state, [&] {
+    std::memcpy(to.data(), from.data(), to.size());
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  });
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Collects each benchmark's times per repetition (or the aggregates, when only
+// those are reported) so that the ratios can be printed.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  struct Times {
+    std::vector<double> real, cpu;        // one per repetition
+    double medianReal = 0, medianCpu = 0, minCpu = 0;  // from the aggregates, when reported
+  };
+
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
+    for (const Run& run : runs) {
+      Times& times = byName[run.run_name.function_name];
       if (run.run_type == Run::RT_Iteration) {
-        seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-        cpuSeconds[run.benchmark_name()] = run.GetAdjustedCPUTime();
+        times.real.push_back(run.GetAdjustedRealTime());
+        times.cpu.push_back(run.GetAdjustedCPUTime());
+      } else if (run.aggregate_name == "median") {
+        times.medianReal = run.GetAdjustedRealTime();
+        times.medianCpu = run.GetAdjustedCPUTime();
+      } else if (run.aggregate_name == "min") {
+        times.minCpu = run.GetAdjustedCPUTime();
       }
+    }
   }
-  std::map<std::string, double> seconds, cpuSeconds;
+
+  // Median real and CPU time and minimum CPU time of `name`; false when it did not run.
+  bool Summary(const std::string& name, double* real, double* cpu, double* minCpu) const {
+    auto found = byName.find(name);
+    if (found == byName.end()) return false;
+    const Times& times = found->second;
+    if (!times.real.empty()) {
+      *real = Median(times.real);
+      *cpu = Median(times.cpu);
+      *minCpu = *std::min_element(times.cpu.begin(), times.cpu.end());
+    } else {
+      *real = times.medianReal;
+      *cpu = times.medianCpu;
+      *minCpu = times.minCpu;
+    }
+    return *real > 0;
+  }
+
+ private:
+  std::map<std::string, Times> byName;
 };
+
+std::string FloorName(long bytes) { return "memcpy_" + std::to_string(bytes); }
+
+// Every benchmark reports milliseconds of real time and, besides the usual
+// aggregates, the fastest repetition.
+void Configure(benchmark::internal::Benchmark* benchmark) {
+  benchmark->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", [](const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+  });
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Both sides are measured reading and writing, not having the kernel map fresh
+  // memory: blocks up to 32 MB come from the heap, and the heap keeps the pages
+  // freed.  With glibc's defaults, freeing an image's rows can hand them back to
+  // the kernel, and faulting 64 MB in again costs far more than reading the file
+  // (twenty times as much in a virtual machine), depending on the heap's history.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
   std::system((std::string("mkdir -p ") + QUILLET_BINARY_DIR + "/bench").c_str());
+  std::map<std::string, long> fileBytes;  // format name -> bytes of its file
+  std::vector<long> floorsRegistered;
   for (const Format& format : kFormats) {
     FITSImage* image = MakeImage(format);
     WriteWithProgram(image, PathFor("program", format));
     FreeFITSImage(image);
+    long bytes = FileBytes(PathFor("program", format));
+    fileBytes[format.name] = bytes;
+    if (std::find(floorsRegistered.begin(), floorsRegistered.end(), bytes) == floorsRegistered.end()) {
+      floorsRegistered.push_back(bytes);
+      Configure(benchmark::RegisterBenchmark(FloorName(bytes).c_str(), CopyFloor, bytes));
+    }
     for (const char* operation : {"read", "write"}) {
       bool read = operation[0] == 'r';
       std::string suffix = std::string(operation) + "_" + format.name;
-      benchmark::RegisterBenchmark(("program_" + suffix).c_str(), read ? ProgramRead : ProgramWrite, &format)
-          ->Unit(benchmark::kMillisecond)->UseRealTime();
-      benchmark::RegisterBenchmark(("cfitsio_" + suffix).c_str(), read ? CfitsioRead : CfitsioWrite, &format)
-          ->Unit(benchmark::kMillisecond)->UseRealTime();
+      Configure(benchmark::RegisterBenchmark(("program_" + suffix).c_str(), read ? ProgramRead : ProgramWrite,
+                                                &format));
+      Configure(benchmark::RegisterBenchmark(("cfitsio_" + suffix).c_str(), read ? CfitsioRead : CfitsioWrite,
+                                                &format));
     }
   }
-  benchmark::Initialize(&argc, argv);
+
+  std::vector<char*> arguments(argv, argv + argc);
+  char defaultRepetitions[] = "--benchmark_repetitions=3";
+  if (std::none_of(arguments.begin(), arguments.end(),
+                   [](const char* a) { return std::strncmp(a, "--benchmark_repetitions", 23) == 0; }))
+    arguments.push_back(defaultRepetitions);
+  int count = static_cast<int>(arguments.size());
+  benchmark::Initialize(&count, arguments.data());
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+
   // CPU time is the steadier figure on a shared machine; real time includes the
   // kernel's file-cache work that both sides share.
-  std::printf("\nprogram time / cfitsio time (goal <= 1.0):   real     cpu\n");
+  std::printf("\n%-22s %-27s %s\n", "", "program / cfitsio", "program / memcpy of the file");
+  std::printf("%-22s %7s %7s %9s   %7s %7s %9s\n", "(medians; min = fastest)", "real", "cpu", "cpu min", "real",
+              "cpu", "cpu min");
   for (const Format& format : kFormats)
     for (const char* operation : {"read", "write"}) {
       std::string suffix = std::string(operation) + "_" + format.name;
-      auto program = reporter.seconds.find("program_" + suffix + "/real_time");
-      auto cfitsio = reporter.seconds.find("cfitsio_" + suffix + "/real_time");
-      if (program != reporter.seconds.end() && cfitsio != reporter.seconds.end())
-        std::printf("  %-40s %.3f   %.3f\n", suffix.c_str(), program->second / cfitsio->second,
-                    reporter.cpuSeconds[program->first] / reporter.cpuSeconds[cfitsio->first]);
+      double real, cpu, minCpu, peerReal, peerCpu, peerMinCpu, floorReal, floorCpu, floorMinCpu;
+      if (!reporter.Summary("program_" + suffix, &real, &cpu, &minCpu)) continue;
+      std::printf("%-22s", suffix.c_str());
+      if (reporter.Summary("cfitsio_" + suffix, &peerReal, &peerCpu, &peerMinCpu))
+        std::printf(" %7.3f %7.3f %9.3f", real / peerReal, cpu / peerCpu, minCpu / peerMinCpu);
+      else
+        std::printf(" %7s %7s %9s", "-", "-", "-");
+      if (reporter.Summary(FloorName(fileBytes[format.name]), &floorReal, &floorCpu, &floorMinCpu))
+        std::printf("   %7.2f %7.2f %9.2f", real / floorReal, cpu / floorCpu, minCpu / floorMinCpu);
+      std::printf("\n");
     }
+
+  // The files take about 1.4 GB; they are made again on every run.
+  for (const Format& format : kFormats) {
+    std::remove(PathFor("program", format).c_str());
+    std::remove(PathFor("written", format).c_str());
+  }
   return 0;
 }

@@ -21,14 +21,25 @@ bool InjectedFailure() {
   }
   return false;
 }
+
+// Counts, checks and injects failures for both kinds of allocation; `allocate`
+// gets a size of at least one byte, so that every block is valid and unique.
+template <typename Allocate>
+void* AllocateCounted(std::size_t count, std::size_t size, Allocate allocate) {
+  if (size != 0 && count > static_cast<std::size_t>(-1) / size) return nullptr;
+  if (InjectedFailure()) return nullptr;
+  void* block = allocate(count == 0 || size == 0 ? 1 : count, size == 0 ? 1 : size);
+  if (block) liveAllocations.fetch_add(1, std::memory_order_relaxed);
+  return block;
+}
 }  // namespace
 
 void* AllocateArray(std::size_t count, std::size_t size) {
-  if (size != 0 && count > static_cast<std::size_t>(-1) / size) return nullptr;
-  if (InjectedFailure()) return nullptr;
-  void* block = std::calloc(count == 0 || size == 0 ? 1 : count, size == 0 ? 1 : size);
-  if (block) liveAllocations.fetch_add(1, std::memory_order_relaxed);
-  return block;
+  return AllocateCounted(count, size, [](std::size_t n, std::size_t each) { return std::calloc(n, each); });
+}
+
+void* AllocateArrayForOverwrite(std::size_t count, std::size_t size) {
+  return AllocateCounted(count, size, [](std::size_t n, std::size_t each) { return std::malloc(n * each); });
 }
 
 void* AllocateMemory(std::size_t size) { return AllocateArray(size, 1); }

@@ -201,7 +201,11 @@ FITSImage* ReadFITSFile(std::FILE* stream) {
     FreeFITSImage(image);
     return nullptr;
   }
-  image->data = AllocateSampleArray(image->naxis1, image->naxis2, image->naxis3);
+  // Every sample of a type the program converts is about to be read; the samples
+  // of other types stay 0.0.
+  image->data = IsFITSSampleType(image->bitpix)
+                    ? AllocateSampleArrayForOverwrite(image->naxis1, image->naxis2, image->naxis3)
+                    : AllocateSampleArray(image->naxis1, image->naxis2, image->naxis3);
   if (!image->data || !ReadSamples(stream, image)) {
     FreeFITSImage(image);
     return nullptr;

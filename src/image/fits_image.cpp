@@ -16,9 +16,8 @@ void FreePlane(SamplePlane plane) {
   FreeMemory(plane);
 }
 
-}  // namespace
-
-SampleArray AllocateSampleArray(int32_t columns, int32_t rows, int32_t planes) {
+// The sample array with its rows zero-filled or left for overwriting.
+SampleArray AllocateSamples(int32_t columns, int32_t rows, int32_t planes, bool zeroFilled) {
   if (columns < 1 || columns > kMaxAxisLength || rows < 1 || rows > kMaxAxisLength || planes < 0 ||
       planes > kMaxAxisLength)
     return nullptr;
@@ -31,7 +30,7 @@ SampleArray AllocateSampleArray(int32_t columns, int32_t rows, int32_t planes) {
       return nullptr;
     }
     for (int32_t r = 0; r < rows; ++r) {
-      data[p][r] = AllocateElements<float>(columns);
+      data[p][r] = zeroFilled ? AllocateElements<float>(columns) : AllocateElementsForOverwrite<float>(columns);
       if (!data[p][r]) {
         FreeSampleArray(data);
         return nullptr;
@@ -39,6 +38,16 @@ SampleArray AllocateSampleArray(int32_t columns, int32_t rows, int32_t planes) {
     }
   }
   return data;
+}
+
+}  // namespace
+
+SampleArray AllocateSampleArray(int32_t columns, int32_t rows, int32_t planes) {
+  return AllocateSamples(columns, rows, planes, true);
+}
+
+SampleArray AllocateSampleArrayForOverwrite(int32_t columns, int32_t rows, int32_t planes) {
+  return AllocateSamples(columns, rows, planes, false);
 }
 
 void FreeSampleArray(SampleArray data) {

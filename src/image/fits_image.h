@@ -7,9 +7,9 @@
 //   written (fits_file.h).
 // - A sample array is three levels, each owned by the level above: an array of plane
 //   references ending with nullptr, per plane an array of row references ending with
-//   nullptr, and per row one separate zero-filled allocation of NAXIS1 floats.  Code
-//   may hand a row to file or display code as one run of floats, but never assumes
-//   that rows are adjacent in memory.
+//   nullptr, and per row one separate allocation of NAXIS1 floats, zero-filled
+//   unless a reader is about to fill it.  Code may hand a row to file or display
+//   code as one run of floats, but never assumes that rows are adjacent in memory.
 // - A FITSHeader is an array of card slots ending with nullptr.  Each card is 80
 //   characters and a terminator; a new card holds 80 blanks.  Headers built, grown or
 //   read by the program hold a whole number of 36-card (2880-byte) records; a copy
@@ -60,6 +60,9 @@ void FreeFITSImage(FITSImage* image);
 // A zero-filled sample array; nullptr when memory runs out or when columns or rows
 // are not 1..32767 or planes is not 0..32767.  Planes 0 gives an array of no planes.
 SampleArray AllocateSampleArray(int32_t columns, int32_t rows, int32_t planes);
+// As AllocateSampleArray, but the rows' samples are left unset: for a reader that
+// writes every sample before anything reads one.
+SampleArray AllocateSampleArrayForOverwrite(int32_t columns, int32_t rows, int32_t planes);
 // Frees every row, every plane array and the top array; nullptr is allowed.
 void FreeSampleArray(SampleArray data);
 

@@ -1,51 +1,148 @@
 // Row conversion between FITS file values and float samples (see fits_samples.h).
+//
+// The byte order and the arithmetic are two separate passes over a row that is in
+// the processor's cache, each a loop without calls or branches per value, so that
+// the compiler vectorises both.  Two shortcuts give exactly the values of the
+// general formula, only sooner:
+// - reading 8- and 16-bit values with BSCALE 1 and a whole BZERO up to 2^24 (the
+//   unsigned 16-bit and signed byte conventions) adds in 32-bit integers: the sum
+//   is exact there as it is in double, and both round it to float the same way;
+// - writing with a BSCALE that is a power of two multiplies by its reciprocal,
+//   which is also an exact power of two, so the product is the quotient.
 #include "image/fits_samples.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace quillet {
 
 namespace {
 
-uint16_t Load16(const unsigned char* p) {
-  uint16_t v;
-  std::memcpy(&v, p, 2);
-  return __builtin_bswap16(v);
-}
-uint32_t Load32(const unsigned char* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return __builtin_bswap32(v);
-}
-uint64_t Load64(const unsigned char* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return __builtin_bswap64(v);
-}
-void Store8(unsigned char* p, uint8_t v) { *p = v; }
-void Store16(unsigned char* p, uint16_t v) {
-  v = __builtin_bswap16(v);
-  std::memcpy(p, &v, 2);
-}
-void Store32(unsigned char* p, uint32_t v) {
-  v = __builtin_bswap32(v);
-  std::memcpy(p, &v, 4);
-}
-void Store64(unsigned char* p, uint64_t v) {
-  v = __builtin_bswap64(v);
-  std::memcpy(p, &v, 8);
+// --- Byte order -----------------------------------------------------------------
+//
+// Elements are reversed in 16-bit pieces: each piece has its two bytes exchanged
+// and the pieces trade places.  That is the same as a 32- or 64-bit byte swap,
+// but compilers vectorise it with the SIMD instructions every x86-64 processor
+// has, while a vectorised wide byte swap needs a byte shuffle that is not among
+// them (swapped one element at a time, a row took about 1.5 times as long).
+// Files are big-endian; the program runs on little-endian machines only.
+static_assert(std::endian::native == std::endian::little);
+
+uint16_t LoadPiece(const unsigned char* at) {
+  uint16_t piece;
+  std::memcpy(&piece, at, 2);
+  return piece;
 }
 
-// Reads each element with `load` and converts it; scaling hoisted out of the loop.
-template <typename Load>
-void DecodeWith(const unsigned char* bytes, int width, bool scaled, double bzero, double bscale,
-                float* samples, int32_t count, Load load) {
-  if (scaled) {
-    for (int32_t i = 0; i < count; ++i) samples[i] = static_cast<float>(bzero + bscale * load(bytes + i * width));
-  } else {
-    for (int32_t i = 0; i < count; ++i) samples[i] = static_cast<float>(load(bytes + i * width));
+void StoreSwappedPiece(unsigned char* at, uint16_t piece) {
+  piece = static_cast<uint16_t>(piece << 8 | piece >> 8);
+  std::memcpy(at, &piece, 2);
+}
+
+// Writes the element of kWidth bytes at `from` to `to` in reverse byte order; it
+// reads the whole element first, so `from` and `to` may be the same.
+template <int kWidth>
+void ReverseElement(const unsigned char* from, unsigned char* to) {
+  if constexpr (kWidth == 1) {
+    *to = *from;
+  } else if constexpr (kWidth == 2) {
+    StoreSwappedPiece(to, LoadPiece(from));
+  } else if constexpr (kWidth == 4) {
+    uint16_t p0 = LoadPiece(from), p1 = LoadPiece(from + 2);
+    StoreSwappedPiece(to, p1);
+    StoreSwappedPiece(to + 2, p0);
+  } else if constexpr (kWidth == 8) {
+    uint16_t p0 = LoadPiece(from), p1 = LoadPiece(from + 2), p2 = LoadPiece(from + 4), p3 = LoadPiece(from + 6);
+    StoreSwappedPiece(to, p3);
+    StoreSwappedPiece(to + 2, p2);
+    StoreSwappedPiece(to + 4, p1);
+    StoreSwappedPiece(to + 6, p0);
   }
+}
+
+// Reverses the byte order of each of `count` elements of kWidth bytes, in place;
+// the same operation turns file order into the machine's order and back.
+template <int kWidth>
+void ReverseByteOrder(unsigned char* bytes, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) ReverseElement<kWidth>(bytes + kWidth * i, bytes + kWidth * i);
+}
+
+// The same from one place into another that does not overlap it: one pass instead
+// of a copy and a reversal.  (A separate function, because the compiler vectorises
+// a copy between arrays that may overlap only after checking that they don't, and
+// in place they do.)
+template <int kWidth>
+void CopyReversingByteOrder(const unsigned char* from, unsigned char* to, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) ReverseElement<kWidth>(from + kWidth * i, to + kWidth * i);
+}
+
+// Element `i` of an array of values in the machine's byte order.
+template <typename Value>
+Value NativeValue(const unsigned char* bytes, int32_t i) {
+  Value value;
+  std::memcpy(&value, bytes + sizeof value * i, sizeof value);
+  return value;
+}
+
+template <typename Value>
+void StoreNativeValue(unsigned char* bytes, int32_t i, Value value) {
+  std::memcpy(bytes + sizeof value * i, &value, sizeof value);
+}
+
+// --- Reading --------------------------------------------------------------------
+
+enum class Decoding { kAsIs, kIntegerOffset, kScaled };
+
+Decoding ChooseDecoding(int32_t bitpix, double bzero, double bscale) {
+  if (bzero == 0.0 && bscale == 1.0) return Decoding::kAsIs;
+  bool narrowInteger = bitpix == 8 || bitpix == 16;
+  if (narrowInteger && bscale == 1.0 && std::trunc(bzero) == bzero && std::fabs(bzero) <= 16777216.0)
+    return Decoding::kIntegerOffset;
+  return Decoding::kScaled;
+}
+
+// Converts big-endian file values of type Value, reversing their byte order in
+// place first.  Unscaled singles go straight into the samples as their four bytes:
+// nothing does arithmetic on them, which would quiet a signalling NaN.
+template <typename Value>
+void Decode(unsigned char* bytes, Decoding decoding, double bzero, double bscale, float* samples, int32_t count) {
+  if constexpr (std::is_same_v<Value, float>) {
+    if (decoding == Decoding::kAsIs) {
+      CopyReversingByteOrder<4>(bytes, reinterpret_cast<unsigned char*>(samples), count);
+      return;
+    }
+  }
+  ReverseByteOrder<sizeof(Value)>(bytes, count);
+  switch (decoding) {
+    case Decoding::kAsIs:
+      for (int32_t i = 0; i < count; ++i) samples[i] = static_cast<float>(NativeValue<Value>(bytes, i));
+      break;
+    case Decoding::kIntegerOffset:  // chosen for 8- and 16-bit values only
+      if constexpr (std::is_integral_v<Value> && sizeof(Value) <= 2) {
+        const int32_t offset = static_cast<int32_t>(bzero);
+        for (int32_t i = 0; i < count; ++i) samples[i] = static_cast<float>(NativeValue<Value>(bytes, i) + offset);
+      }
+      break;
+    case Decoding::kScaled:
+      for (int32_t i = 0; i < count; ++i)
+        samples[i] = static_cast<float>(bzero + bscale * static_cast<double>(NativeValue<Value>(bytes, i)));
+      break;
+  }
+}
+
+// --- Writing --------------------------------------------------------------------
+
+enum class Unscaling { kNone, kByReciprocal, kByDivision };
+
+// File value of a sample before its conversion to the file's type; `factor` is
+// BSCALE's reciprocal or BSCALE itself.
+template <Unscaling kUnscaling>
+double FileValue(float sample, double bzero, double factor) {
+  if constexpr (kUnscaling == Unscaling::kNone) return sample;
+  if constexpr (kUnscaling == Unscaling::kByReciprocal) return (static_cast<double>(sample) - bzero) * factor;
+  return (static_cast<double>(sample) - bzero) / factor;
 }
 
 // The low 32 bits of `value` truncated toward zero, for any double.  fmod is exact,
@@ -57,73 +154,75 @@ uint32_t WrapSlowly(double value) {
   return static_cast<uint32_t>(static_cast<int64_t>(low));
 }
 
-// How a sample becomes a file value: as it is, offset only (BSCALE 1, the common
-// BZERO 32768 case, where the division by 1 would change nothing but the time),
-// or offset and scaled.
-enum class Scaling { kNone, kOffset, kFull };
-
-// File value of a sample before its integer conversion.
-template <Scaling kScaling>
-double FileValue(float sample, double bzero, double bscale) {
-  if constexpr (kScaling == Scaling::kFull) return (static_cast<double>(sample) - bzero) / bscale;
-  if constexpr (kScaling == Scaling::kOffset) return static_cast<double>(sample) - bzero;
-  return sample;
+// What an integer file stores the truncation of.  Unscaled, that is the sample
+// itself, kept as a float: a float is exact in double, so checking and truncating
+// it as a float (four at a time, where doubles go two) gives the same results.
+template <Unscaling kUnscaling>
+auto IntegerSource(float sample, double bzero, double factor) {
+  if constexpr (kUnscaling == Unscaling::kNone)
+    return sample;
+  else
+    return FileValue<kUnscaling>(sample, bzero, factor);
 }
 
-// Integer types: a first pass checks that every value converts to int32 directly
-// (the common case, and one that vectorises); otherwise each value wraps slowly.
-template <Scaling kScaling, typename Store>
-void EncodeIntegers(const float* samples, int width, double bzero, double bscale, unsigned char* bytes,
-                    int32_t count, Store store) {
-  int inRange = 1;
+// True when `value` truncated toward zero fits int32; false for NaN.  (No float
+// lies between -2^31 - 1 and -2^31.)
+bool TruncatesIntoInt32(double value) { return value > -2147483649.0 && value < 2147483648.0; }
+bool TruncatesIntoInt32(float value) { return value >= -2147483648.0f && value < 2147483648.0f; }
+
+// Integer types keep the low bits of the truncated value.  One pass converts every
+// value that int32 holds (the common case, and one that vectorises) and notes
+// whether any was beyond; only then is the row done again, wrapping each value.
+template <typename Bits, Unscaling kUnscaling>
+void EncodeIntegers(const float* samples, double bzero, double factor, unsigned char* bytes, int32_t count) {
+  int allInRange = 1;
+#pragma omp simd reduction(& : allInRange)
   for (int32_t i = 0; i < count; ++i) {
-    double value = FileValue<kScaling>(samples[i], bzero, bscale);
-    inRange &= (value > -2147483648.0) & (value < 2147483648.0);
+    auto value = IntegerSource<kUnscaling>(samples[i], bzero, factor);
+    bool inRange = TruncatesIntoInt32(value);
+    allInRange &= inRange;
+    int32_t whole = static_cast<int32_t>(inRange ? value : decltype(value){0});
+    StoreNativeValue(bytes, i, static_cast<Bits>(static_cast<uint32_t>(whole)));
   }
-  if (inRange) {
+  if (!allInRange) {
     for (int32_t i = 0; i < count; ++i)
-      store(bytes + i * width, static_cast<uint32_t>(static_cast<int32_t>(FileValue<kScaling>(samples[i], bzero, bscale))));
-  } else {
-    for (int32_t i = 0; i < count; ++i) store(bytes + i * width, WrapSlowly(FileValue<kScaling>(samples[i], bzero, bscale)));
+      StoreNativeValue(bytes, i, static_cast<Bits>(WrapSlowly(FileValue<kUnscaling>(samples[i], bzero, factor))));
   }
+  ReverseByteOrder<sizeof(Bits)>(bytes, count);
 }
 
-template <Scaling kScaling>
-void Encode(const float* samples, int32_t bitpix, double bzero, double bscale, unsigned char* bytes, int32_t count) {
+template <Unscaling kUnscaling>
+void Encode(const float* samples, int32_t bitpix, double bzero, double factor, unsigned char* bytes,
+            int32_t count) {
   switch (bitpix) {
-    case 8:
-      EncodeIntegers<kScaling>(samples, 1, bzero, bscale, bytes, count,
-                              [](unsigned char* p, uint32_t v) { Store8(p, static_cast<uint8_t>(v)); });
-      break;
-    case 16:
-      EncodeIntegers<kScaling>(samples, 2, bzero, bscale, bytes, count,
-                              [](unsigned char* p, uint32_t v) { Store16(p, static_cast<uint16_t>(v)); });
-      break;
-    case 32:
-      EncodeIntegers<kScaling>(samples, 4, bzero, bscale, bytes, count, Store32);
-      break;
+    case 8: EncodeIntegers<uint8_t, kUnscaling>(samples, bzero, factor, bytes, count); break;
+    case 16: EncodeIntegers<uint16_t, kUnscaling>(samples, bzero, factor, bytes, count); break;
+    case 32: EncodeIntegers<uint32_t, kUnscaling>(samples, bzero, factor, bytes, count); break;
     case -32:
-      for (int32_t i = 0; i < count; ++i) {
-        // Unscaled, the sample's own four bytes go out (a widening round trip
-        // through double would quiet a signalling NaN).
-        float value = kScaling != Scaling::kNone ? static_cast<float>(FileValue<kScaling>(samples[i], bzero, bscale)) : samples[i];
-        uint32_t bits;
-        std::memcpy(&bits, &value, 4);
-        Store32(bytes + i * 4, bits);
+      // Unscaled, the sample's own four bytes go out (a round trip through double
+      // would quiet a signalling NaN).
+      if constexpr (kUnscaling == Unscaling::kNone) {
+        CopyReversingByteOrder<4>(reinterpret_cast<const unsigned char*>(samples), bytes, count);
+      } else {
+        for (int32_t i = 0; i < count; ++i)
+          StoreNativeValue(bytes, i, static_cast<float>(FileValue<kUnscaling>(samples[i], bzero, factor)));
+        ReverseByteOrder<4>(bytes, count);
       }
       break;
     case -64:
-      for (int32_t i = 0; i < count; ++i) {
-        double value = FileValue<kScaling>(samples[i], bzero, bscale);
-        uint64_t bits;
-        std::memcpy(&bits, &value, 8);
-        Store64(bytes + i * 8, bits);
-      }
+      for (int32_t i = 0; i < count; ++i) StoreNativeValue(bytes, i, FileValue<kUnscaling>(samples[i], bzero, factor));
+      ReverseByteOrder<8>(bytes, count);
       break;
     default:
       std::memset(bytes, 0, static_cast<std::size_t>(FITSElementBytes(bitpix)) * count);
       break;
   }
+}
+
+// True when 1 / bscale is exact: bscale is a power of two whose reciprocal is finite.
+bool HasExactReciprocal(double bscale) {
+  int exponent;
+  return std::fabs(std::frexp(bscale, &exponent)) == 0.5 && std::isfinite(1.0 / bscale);
 }
 
 }  // namespace
@@ -137,50 +236,27 @@ bool IsFITSSampleType(int32_t bitpix) {
   return bitpix == 8 || bitpix == 16 || bitpix == 32 || bitpix == -32 || bitpix == -64;
 }
 
-void DecodeSampleRow(const unsigned char* bytes, int32_t bitpix, double bzero, double bscale,
-                     float* samples, int32_t count) {
-  bool scaled = bzero != 0.0 || bscale != 1.0;
+void DecodeSampleRow(unsigned char* bytes, int32_t bitpix, double bzero, double bscale, float* samples,
+                     int32_t count) {
+  Decoding decoding = ChooseDecoding(bitpix, bzero, bscale);
   switch (bitpix) {
-    case 8:
-      DecodeWith(bytes, 1, scaled, bzero, bscale, samples, count, [](const unsigned char* p) { return *p; });
-      break;
-    case 16:
-      DecodeWith(bytes, 2, scaled, bzero, bscale, samples, count,
-                 [](const unsigned char* p) { return static_cast<int16_t>(Load16(p)); });
-      break;
-    case 32:
-      DecodeWith(bytes, 4, scaled, bzero, bscale, samples, count,
-                 [](const unsigned char* p) { return static_cast<int32_t>(Load32(p)); });
-      break;
-    case -32:
-      DecodeWith(bytes, 4, scaled, bzero, bscale, samples, count, [](const unsigned char* p) {
-        uint32_t bits = Load32(p);
-        float value;
-        std::memcpy(&value, &bits, 4);
-        return value;
-      });
-      break;
-    case -64:
-      DecodeWith(bytes, 8, scaled, bzero, bscale, samples, count, [](const unsigned char* p) {
-        uint64_t bits = Load64(p);
-        double value;
-        std::memcpy(&value, &bits, 8);
-        return value;
-      });
-      break;
-    default:
-      break;
+    case 8: Decode<uint8_t>(bytes, decoding, bzero, bscale, samples, count); break;
+    case 16: Decode<int16_t>(bytes, decoding, bzero, bscale, samples, count); break;
+    case 32: Decode<int32_t>(bytes, decoding, bzero, bscale, samples, count); break;
+    case -32: Decode<float>(bytes, decoding, bzero, bscale, samples, count); break;
+    case -64: Decode<double>(bytes, decoding, bzero, bscale, samples, count); break;
+    default: break;
   }
 }
 
 void EncodeSampleRow(const float* samples, int32_t bitpix, double bzero, double bscale,
                      unsigned char* bytes, int32_t count) {
-  if (bscale != 1.0)
-    Encode<Scaling::kFull>(samples, bitpix, bzero, bscale, bytes, count);
-  else if (bzero != 0.0)
-    Encode<Scaling::kOffset>(samples, bitpix, bzero, bscale, bytes, count);
+  if (bzero == 0.0 && bscale == 1.0)
+    Encode<Unscaling::kNone>(samples, bitpix, bzero, bscale, bytes, count);
+  else if (HasExactReciprocal(bscale))
+    Encode<Unscaling::kByReciprocal>(samples, bitpix, bzero, 1.0 / bscale, bytes, count);
   else
-    Encode<Scaling::kNone>(samples, bitpix, bzero, bscale, bytes, count);
+    Encode<Unscaling::kByDivision>(samples, bitpix, bzero, bscale, bytes, count);
 }
 
 }  // namespace quillet

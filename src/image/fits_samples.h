@@ -17,9 +17,10 @@ namespace quillet {
 int64_t FITSElementBytes(int32_t bitpix);
 // True for 8, 16, 32, -32 and -64.
 bool IsFITSSampleType(int32_t bitpix);
-// Converts `count` file values at `bytes` into `samples`.
-void DecodeSampleRow(const unsigned char* bytes, int32_t bitpix, double bzero, double bscale,
-                     float* samples, int32_t count);
+// Converts `count` file values at `bytes` into `samples`.  The byte order of the
+// values is reversed in place on the way, so the bytes are spent afterwards.
+void DecodeSampleRow(unsigned char* bytes, int32_t bitpix, double bzero, double bscale, float* samples,
+                     int32_t count);
 // Converts `count` samples into file values at `bytes` (FITSElementBytes each).
 void EncodeSampleRow(const float* samples, int32_t bitpix, double bzero, double bscale,
                      unsigned char* bytes, int32_t count);

@@ -10,8 +10,8 @@ TEST(Memory, CountdownFailsTheChosenAllocationAndAfter) {
   long live = CountLiveAllocations();
   SetAllocationFailureCountdown(2);
   void* first = AllocateMemory(8);
-  void* second = AllocateMemory(8);
-  void* third = AllocateMemory(8);
+  void* second = AllocateArrayForOverwrite(2, 4);  // counted and failed alike
+  void* third = AllocateArrayForOverwrite(2, 4);
   SetAllocationFailureCountdown(-1);
   EXPECT_NE(first, nullptr);
   EXPECT_NE(second, nullptr);
@@ -41,6 +41,7 @@ TEST(Memory, CopyStringCopiesWholeOrGivesNothing) {
 
 TEST(Memory, ArrayOverflowIsRefused) {
   EXPECT_EQ(AllocateArray(static_cast<std::size_t>(-1) / 2, 4), nullptr);
+  EXPECT_EQ(AllocateArrayForOverwrite(static_cast<std::size_t>(-1) / 2, 4), nullptr);
 }
 
 }  // namespace

@@ -141,6 +141,10 @@ TEST(FITSFile, ReadingConvertsEachDataType) {
   } cases[] = {
       {"unsigned byte", 8, 0, 1, Bytes({0xFF}), 255.0f},
       {"scaled byte", 8, -128, 0.5, Bytes({0x03}), -126.5f},
+      {"signed byte convention", 8, -128, 1, Bytes({0x00}), -128.0f},
+      {"byte with a fractional offset", 8, 0.5, 1, Bytes({0xFF}), 255.5f},
+      {"offset short rounded to single", 16, 16777216, 1, Bytes({0x00, 0x03}), 16777220.0f},
+      {"offset short beyond 32 bits", 16, 4294967296.0, 1, Bytes({0x00, 0x01}), 4294967296.0f},
       {"negative short", 16, 0, 1, Bytes({0xFF, 0xFE}), -2.0f},
       {"long beyond float precision", 32, 0, 1, Bytes({0x01, 0x00, 0x00, 0x01}), 16777216.0f},
       {"scaled long in double", 32, 0.5, 1, Bytes({0x01, 0x00, 0x00, 0x01}), static_cast<float>(16777217.5)},
@@ -182,12 +186,17 @@ TEST(FITSFile, WritingTruncatesAndWraps) {
       {"2^40 + 2^20 keeps its low bits", 32, 0, 1, 1099512676352.0f, Bytes({0x00, 0x10, 0x00, 0x00})},
       {"-(2^40 + 2^20) keeps its low bits", 16, 0, 1, -1099512676352.0f, Bytes({0x00, 0x00})},
       {"-(2^40 + 2^20) as long", 32, 0, 1, -1099512676352.0f, Bytes({0xFF, 0xF0, 0x00, 0x00})},
+      {"long at -2^31", 32, 0, 1, -2147483648.0f, Bytes({0x80, 0x00, 0x00, 0x00})},
+      {"unsigned long convention at 0", 32, 2147483648.0, 1, 0.0f, Bytes({0x80, 0x00, 0x00, 0x00})},
       {"beyond 64 bits", 8, 0, 1, 1e30f, Bytes({0x00})},
       {"not a number has no integer", 16, 0, 1, nan, Bytes({0x00, 0x00})},
       {"infinity has no integer", 8, 0, 1, inf, Bytes({0x00})},
       {"single", -32, 0, 1, 0.1f, Bytes({0x3D, 0xCC, 0xCC, 0xCD})},
       {"scaled single", -32, 1, 2, 4.0f, Bytes({0x3F, 0xC0, 0x00, 0x00})},
       {"double", -64, 0, 1, 0.5f, Bytes({0x3F, 0xE0, 0, 0, 0, 0, 0, 0})},
+      // 2.59f / 3 differs in its last bit from 2.59f times the rounded 1/3.
+      {"double divided by a scale", -64, 0, 3, 2.59f, Bytes({0x3F, 0xEB, 0xA0, 0x6D, 0x2A, 0xAA, 0xAA, 0xAB})},
+      {"double divided by a power of two", -64, 1, 0.25, 2.59f, Bytes({0x40, 0x19, 0x70, 0xA3, 0xC0, 0, 0, 0})},
       {"not a FITS type writes zeros", 24, 0, 1, 5.0f, Bytes({0, 0, 0})},
   };
   for (const Case& c : cases) {
