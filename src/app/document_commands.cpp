@@ -38,12 +38,6 @@ DocumentState& Documents() {
   return state;
 }
 
-void AlertFile(int message, const char* path) {
-  char title[kMaxFileTitle + 1];
-  FileTitleOf(path, title, sizeof title);
-  ShowStringAlert(ALERT_OK, message, title);
-}
-
 // Scaling, bitmap, modified flag, size and front place of a window just made.
 // The window is shown before it is fitted: only a shown window knows how much
 // its frame adds around the picture.
@@ -80,6 +74,12 @@ int PrintImagePage(Window* window, const Rect* page) {
 }
 
 }  // namespace
+
+void AlertFile(int message, const char* path) {
+  char title[kMaxFileTitle + 1];
+  FileTitleOf(path, title, sizeof title);
+  ShowStringAlert(ALERT_OK, message, title);
+}
 
 void NewDocument() {
   Image* image = CreateImage("New Image", IMAGE_MONO, 1, 240, 320);

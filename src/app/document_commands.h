@@ -37,6 +37,8 @@ int AskToSaveChanges(Window* window);
 // window and its header and histogram windows go (unless the user cancels or
 // the save didn't happen).
 void CloseImageWindow(Window* window);
+// A file message (string `message`, with the file's title in it) in an OK alert.
+void AlertFile(int message, const char* path);
 // File > Page Setup and File > Print.
 void PageSetupCommand();
 void PrintDocument(Window* current);

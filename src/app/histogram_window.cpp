@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "app/application.h"
+#include "app/document_commands.h"
 #include "app/safe_save.h"
 #include "base/file_paths.h"
 #include "base/memory.h"
@@ -53,12 +54,6 @@ int16_t& LastSaveFilter() {
 
 HistogramWindow* RecordOf(Window* window) {
   return GetWindowKind(window) == WK_HISTOGRAM ? static_cast<HistogramWindow*>(GetWindowData(window)) : nullptr;
-}
-
-void AlertFile(int message, const char* path) {
-  char title[kMaxFileTitle + 1];
-  FileTitleOf(path, title, sizeof title);
-  ShowStringAlert(ALERT_OK, message, title);
 }
 
 // The chart recorded as a metafile of the client area; nullptr after telling
