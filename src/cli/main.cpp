@@ -32,6 +32,10 @@ constexpr CliCommandEntry kCommands[] = {
     {"sky", RunSkyCommand, "IN X Y"},
     {"header", RunHeaderCommand, "IN"},
     {"histogram", RunHistogramCommand, "IN L,T,R,B OUT.txt"},
+    {"capture", RunCaptureCommand,
+     "--camera NAME [--mode N] [--length S] [--count N] [--dark] [--filter N] [--temperature T] OUT_PATTERN\n"
+     "  NAME: demo, cookbook-sim, cookbook, st7, st7-tracking, st8, st8-tracking, st5c, st237, pixcel255,\n"
+     "        pixcel237, or a camera type's name; OUT_PATTERN's %d is the exposure number when --count > 1"},
     // Commands of other groups go here, one row each.
 };
 
