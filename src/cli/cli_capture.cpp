@@ -40,6 +40,8 @@ namespace {
 
 constexpr int kPollMilliseconds = 10;
 constexpr std::size_t kPathCapacity = 4096;
+// The shutter messages name the alert's OK button; here the terminal stands in for it.
+constexpr const char* kPressEnter = "(Press Enter for OK.)";
 
 // Process-wide: set by the SIGINT handler, read by the capture loop and the
 // download's turn for the user interface.
@@ -71,7 +73,7 @@ constexpr CameraUserInterface kTerminal = {PrintAlert, nullptr, StopReadoutWhenI
 bool AskForShutter(Camera* camera, const ExposureItem* item) {
   const int request = ShutterRequestFor(camera, item);
   if (!request) return true;
-  std::fprintf(stderr, "%s\n", FindStringResource(request));
+  std::fprintf(stderr, "%s\n%s\n", FindStringResource(request), kPressEnter);
   char line[256];
   // Enter, the end of input, or Ctrl+C (the handler does not restart the read).
   if (!std::fgets(line, sizeof line, stdin)) std::clearerr(stdin);
@@ -155,7 +157,11 @@ int SetUpCamera(CaptureRun* run) {
   if (settings.filter != 0) {
     int16_t position = 0;
     char name[kCameraNameSize];
-    if (!QueryCameraFilter(camera, &position) || !GetCameraFilterName(camera, settings.filter, nullptr, name)) {
+    if (!QueryCameraFilter(camera, &position)) {
+      std::fprintf(stderr, "The camera has no filter device.\n");
+      return CLI_USAGE;
+    }
+    if (!GetCameraFilterName(camera, settings.filter, nullptr, name)) {
       std::fprintf(stderr, "The camera has no filter position %d.\n", settings.filter);
       return CLI_USAGE;
     }

@@ -268,8 +268,9 @@ bool PutRealCard(FITSHeader* header, int32_t index, const char* keyword, double 
 }
 
 bool PutStringCard(FITSHeader* header, int32_t index, const char* keyword, const char* value) {
-  // Columns 11-80 hold the quotes and the text; " /" takes two more.
-  constexpr int kRoom = kFITSCardLength - kValueColumn - 2 - 2;
+  // Room for the opening quote and the text: the closing quote and " /" follow
+  // within the 80 columns.
+  constexpr int kRoom = kFITSCardLength - kValueColumn - 1 - 2;
   constexpr int kShortestText = 8;
   char quoted[kFITSCardLength + 1];
   int length = 0;
