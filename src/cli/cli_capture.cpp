@@ -13,6 +13,7 @@
 // Ctrl+C (SIGINT) aborts the exposure or readout under way; the files written so
 // far stay, nothing is written for the interrupted frame, and the status is
 // CLI_INTERRUPTED.
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>

@@ -19,6 +19,7 @@
 #include "camera_window_support.h"
 #include "display/window/image_window.h"
 #include "display/window/image_window_list.h"
+#include "image/fits_file.h"
 #include "image/image_object.h"
 #include "resources/string_table.h"
 #include "toolkit/dialogs.h"
@@ -175,6 +176,18 @@ TEST_F(ExposureSequenceTest, SeparateFilesPlanLightsThenDarksAndCountInTheStatus
   for (int n = 1; n <= 6; ++n)
     EXPECT_TRUE(std::filesystem::exists(WorkingFolder() + "/M42_" + std::to_string(n) + ".fit")) << n;
   EXPECT_EQ(camera->exposureCounter, 0);
+  // A saved file says how its exposure was taken.
+  Image* saved = OpenFITSImage((WorkingFolder() + "/M42_1.fit").c_str());
+  ASSERT_NE(saved, nullptr);
+  FITSHeader header = GetImageFITS(saved)->header;
+  int32_t exposure = 0, type = 0;
+  ASSERT_TRUE(FindFITSCard(header, "EXPTIME ", &exposure));
+  EXPECT_DOUBLE_EQ(GetCardReal(header[exposure]), 0.5);
+  ASSERT_TRUE(FindFITSCard(header, "IMAGETYP", &type));
+  char text[81];
+  ASSERT_TRUE(GetCardString(header[type], text, sizeof text));
+  EXPECT_STREQ(text, "Light Frame");
+  DestroyImage(saved);
 }
 
 TEST_F(ExposureSequenceTest, ColorModeWithOnlyCopiesTheDarkFrameIntoAllPlanes) {
