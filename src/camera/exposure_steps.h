@@ -9,6 +9,12 @@
 // ExposureTimeIsUp unless the driver timed it, EndCameraExposure, DownloadExposure
 // (exposure_download.h), EndCameraReadout, AdvanceExposureList; when it runs out
 // or is stopped, EndExposureSequence and the filter back to the selected position.
+//
+// quillet-cli drives a sequence with no event loop: between these steps it only
+// sleeps and reads the exposure state.  A driver therefore makes its progress
+// inside its own commands (or on a thread of its own), never by waiting for the
+// user interface's idle events: CAM_END_EXPOSURE, for one, returns once the frame
+// can be read.
 #pragma once
 
 #include <cstdint>

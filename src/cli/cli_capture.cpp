@@ -54,7 +54,9 @@ void InstallInterruptHandler() {
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no restart: a read waiting for Enter returns at once
+  // No restart: a read waiting for Enter returns at once.  A second Ctrl+C ends
+  // the program outright, should a driver never return.
+  action.sa_flags = SA_RESETHAND;
   sigaction(SIGINT, &action, nullptr);
 }
 
