@@ -32,6 +32,9 @@ constexpr CliCommandEntry kCommands[] = {
     {"sky", RunSkyCommand, "IN X Y"},
     {"header", RunHeaderCommand, "IN"},
     {"histogram", RunHistogramCommand, "IN L,T,R,B OUT.txt"},
+    {"align", RunAlignCommand, "REF IN OUT"},
+    {"match", RunMatchCommand, "SOURCE.txt TARGET.txt"},
+    {"stack", RunStackCommand, "--method mean|median|sigma OUT REF IN..."},
     // Commands of other groups go here, one row each.
 };
 
