@@ -179,17 +179,23 @@ def images(cli, folder, pairs, seed):
     return failures
 
 
-def star_width(image, x, y, background):
-    """Second-moment width (sigma) of the star at (x, y) within radius 6."""
-    ys, xs = np.mgrid[int(y) - 6:int(y) + 7, int(x) - 6:int(x) + 7]
-    w = np.clip(image[ys, xs] - background, 0, None)
-    cx, cy = np.sum(w * xs) / np.sum(w), np.sum(w * ys) / np.sum(w)
-    return float(np.sqrt(np.sum(w * ((xs - cx) ** 2 + (ys - cy) ** 2)) / (2 * np.sum(w))))
+def star_width(image, x, y):
+    """Width (sigma) of a circular Gaussian fitted to the star at (x, y) within radius 6."""
+    from scipy.optimize import least_squares
+    ys, xs = np.mgrid[int(y) - 6:int(y) + 7, int(x) - 6:int(x) + 7].astype(np.float64)
+    values = image[ys.astype(int), xs.astype(int)].astype(np.float64)
+
+    def residuals(p):
+        b, a, x0, y0, s = p
+        return (b + a * np.exp(-((xs - x0) ** 2 + (ys - y0) ** 2) / (2 * s * s)) - values).ravel()
+
+    start = [np.median(values), values.max() - np.median(values), x, y, 1.5]
+    return float(abs(least_squares(residuals, start).x[4]))
 
 
 def stack(cli, folder, seed):
     rng = np.random.default_rng(int(seed))
-    frame, noise, background = 256, 5.0, 100.0
+    frame, noise = 256, 5.0
     count = 60
     x = rng.uniform(20, frame - 20, count)
     y = rng.uniform(20, frame - 20, count)
@@ -208,7 +214,9 @@ def stack(cli, folder, seed):
         paths.append(os.path.join(folder, "frame%d.fits" % n))
         fits.PrimaryHDU(image.astype(np.float32)).writeto(paths[-1], overwrite=True)
     failures = []
-    single = np.median([star_width(fits.getdata(paths[0]), sx, sy, background) for sx, sy in zip(x, y)])
+    # Widths are fitted on the brightest stars, where noise hardly moves the fit.
+    bright = np.argsort(-flux)[:20]
+    single = np.median([star_width(fits.getdata(paths[0]), x[i], y[i]) for i in bright])
     # The inner part, which every shifted frame covers.
     inner = (slice(8, frame - 8), slice(8, frame - 8))
     trail = np.zeros((frame, frame), bool)
@@ -219,18 +227,25 @@ def stack(cli, folder, seed):
     # The trail in the reference's coordinates: frame 5 was drawn shifted by its offset.
     dx, dy = offsets[5]
     trail = np.roll(np.roll(trail, -dy, axis=0), -dx, axis=1)
+    # The interpolation kernel rings a few pixels beside the trail.
+    from scipy.ndimage import binary_dilation
+    near_trail = binary_dilation(trail, iterations=3)
+    # Noise is measured on the sky: away from the trail and from the stars.
+    sky = ~near_trail
+    for sx, sy in zip(x, y):
+        sky[max(int(sy) - 6, 0):int(sy) + 7, max(int(sx) - 6, 0):int(sx) + 7] = False
     for method in ("mean", "median", "sigma"):
         out = os.path.join(folder, "stack-%s.fits" % method)
         result = run([cli, "stack", "--method", method, out, paths[0]] + paths[1:])
         if result.returncode != 0:
             failures.append("stack %s failed: %s" % (method, result.stderr.strip()))
             continue
-        stacked = fits.getdata(out).astype(np.float64)
+        stacked = fits.getdata(out).astype(np.float64).reshape(frame, frame)
         residual = (stacked - truth)[inner]
         on_trail = residual[trail[inner]]
-        off_trail = residual[~trail[inner]]
+        off_trail = residual[sky[inner]]
         level = float(np.std(off_trail))
-        width = np.median([star_width(stacked, sx, sy, background) for sx, sy in zip(x, y)])
+        width = np.median([star_width(stacked, x[i], y[i]) for i in bright])
         print("%-6s noise %.3f (sigma/4 = %.3f)  trail residual %.1f  star width %.3f (single frame %.3f)" %
               (method, level, noise / 4, float(np.mean(on_trail)), width, single))
         if method == "mean" and abs(level - noise / 4) > 0.1 * noise / 4:
