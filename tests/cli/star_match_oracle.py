@@ -1,9 +1,10 @@
 """Generated star fields with known transforms, for quillet-cli's align, match and stack.
 
   lists CLI DIR PAIRS SEED    star lists (noisy positions, missing and extra stars) related by a known
-                              similarity: quillet-cli match and astroalign.find_transform on the same
-                              lists; prints both tools' success rate and accuracy; fails when ours is
-                              below 98 % success or any map of ours is off by 0.1 pixel rms or more.
+                              similarity, and as many pairs of unrelated lists: quillet-cli match and
+                              astroalign.find_transform on the same lists; prints both tools' success
+                              rate, accuracy and false transforms; fails when ours succeeds (a map
+                              within 0.1 pixel rms) on fewer than 98 % or finds any false transform.
   images CLI DIR PAIRS SEED   rendered frames (noise, hot pixels, missing and extra stars): quillet-cli
                               align must recover the map within 0.1 pixel rms over the frame, and the
                               written samples must be the nearest lookup of a numpy model at that map.
@@ -23,6 +24,7 @@ from astropy.io import fits
 
 FRAME = 512           # columns and rows of a generated frame
 ACCURACY = 0.1        # pixels rms over the frame
+PEER_UNRELATED = 6    # unrelated list pairs given to astroalign (see lists)
 
 
 def true_map(rng, frame):
@@ -108,12 +110,37 @@ def lists(cli, folder, pairs, seed):
             rows["astroalign.find_transform"].append(map_error(peer, truth, FRAME))
         except Exception:  # astroalign reports failure by raising
             rows["astroalign.find_transform"].append(None)
-    print("%-28s %10s %14s %14s" % ("tool (same star lists)", "success", "median rms px", "worst rms px"))
+    false = {"quillet-cli match": 0, "astroalign.find_transform": 0}
+    # astroalign searches long before it gives up on unrelated lists: it gets the
+    # first few of them only.
+    tried = {"quillet-cli match": int(pairs), "astroalign.find_transform": min(int(pairs), PEER_UNRELATED)}
+    for n in range(int(pairs)):
+        # Unrelated fields: any transform found is false.
+        count = int(rng.integers(8, 300))
+        paths = []
+        for side in ("a", "b"):
+            paths.append(os.path.join(folder, "unrelated%d-%s.txt" % (n, side)))
+            np.savetxt(paths[-1], np.column_stack([rng.uniform(0, FRAME, count), rng.uniform(0, FRAME, count),
+                                                   10 ** rng.uniform(3, 5, count)]), fmt="%.6f")
+        false["quillet-cli match"] += run([cli, "match"] + paths).returncode == 0
+        if n >= tried["astroalign.find_transform"]:
+            continue
+        try:
+            astroalign.find_transform(*[np.loadtxt(p)[:, :2] for p in paths])
+            false["astroalign.find_transform"] += 1
+        except Exception:
+            pass
+    print("%-28s %10s %14s %14s %16s" % ("tool (same star lists)", "success", "median rms px", "worst rms px",
+                                         "false transforms"))
     for tool, errors in rows.items():
         good = [e for e in errors if e is not None and e < ACCURACY]
         found = [e for e in errors if e is not None]
-        print("%-28s %5d/%-4d %14.4f %14.4f" % (tool, len(good), len(errors), np.median(found) if found else np.nan,
-                                                max(found) if found else np.nan))
+        print("%-28s %5d/%-4d %14.4f %14.4f %11d/%-4d" % (tool, len(good), len(errors),
+                                                         np.median(found) if found else np.nan,
+                                                         max(found) if found else np.nan, false[tool], tried[tool]))
+    if false["quillet-cli match"]:
+        failures.append("%d false transforms on unrelated lists" % false["quillet-cli match"])
+        return failures
     for failure in failures:
         print("miss", failure)
     if int(pairs) - len(failures) < 0.98 * int(pairs):
