@@ -4,7 +4,8 @@
 //
 // A sky with a few saturated stars puts nearly every sample into one or two of
 // the histogram's bins, so a bin's edge says almost nothing about where the 2 %
-// and 98 % samples are; the search narrows the bins that hold them instead.
+// and 98 % samples are; the fine bins counted with the histogram
+// (fine_histogram.h) place them instead.
 #pragma once
 
 #include "display/fine_histogram.h"
