@@ -160,7 +160,7 @@ void BM_SelectionStatistics(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * int64_t{kSide} * kSide * 4);
 }
-BENCHMARK(BM_SelectionStatistics)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SelectionStatistics)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // The floor: copying the same samples, row by row, into one buffer.
 void BM_MemcpySamples(benchmark::State& state) {
@@ -174,7 +174,7 @@ void BM_MemcpySamples(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * int64_t{kSide} * kSide * 4);
 }
-BENCHMARK(BM_MemcpySamples)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MemcpySamples)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace
 
@@ -184,7 +184,9 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double stats = reporter.Time("BM_SelectionStatistics/real_time"),
                copy = reporter.Time("BM_MemcpySamples/real_time");
-  if (stats > 0 && copy > 0) std::printf("ratio selection statistics / memcpy: %.2f (goal <= 2)\n", stats / copy);
+  if (stats > 0 && copy > 0)
+    std::printf("ratio selection statistics / memcpy: %.2f (goal <= 2), processor time %.2f\n", stats / copy,
+                reporter.CpuTime("BM_SelectionStatistics/real_time") / reporter.CpuTime("BM_MemcpySamples/real_time"));
   CompareWithSep();
   benchmark::Shutdown();
   return 0;

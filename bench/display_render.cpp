@@ -1,7 +1,8 @@
 // Display mapping speed on a 4096 x 4096 float image: statistics, automatic
 // scaling and rendering (8-bit index path and 32-bit RGB path), each measured
 // against the floor of copying the same samples with memcpy, in the same run.
-// Prints each operation's time as a ratio to its floor.
+// Prints each operation's time as a ratio to its floor, in real time and in
+// processor time of all the threads.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -91,12 +92,12 @@ void BM_RenderRGB(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(RenderDisplayBitmap(&Shared().color));
 }
 
-BENCHMARK(BM_CopyMono)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ComputeImageStatistics)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_UpdateDisplayScaling)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RenderIndex)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CopyRGB)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RenderRGB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopyMono)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_ComputeImageStatistics)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_UpdateDisplayScaling)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_RenderIndex)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_CopyRGB)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_RenderRGB)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace
 }  // namespace quillet
@@ -116,11 +117,12 @@ int main(int argc, char** argv) {
       {"BM_RenderIndex/real_time", "BM_CopyMono/real_time", 3.0},
       {"BM_RenderRGB/real_time", "BM_CopyRGB/real_time", 3.0},
   };
-  std::printf("\nratio to memcpy of the same samples (goal in brackets):\n");
+  std::printf("\nratio to memcpy of the same samples, real time (goal in brackets) and processor time:\n");
   for (const auto& ratio : ratios) {
     double operation = reporter.Time(ratio.operation), floor = reporter.Time(ratio.floor);
     if (operation <= 0.0 || floor <= 0.0) continue;  // filtered out on the command line
-    std::printf("  %-36s %6.2f x  (<= %.0f x)\n", ratio.operation, operation / floor, ratio.goal);
+    std::printf("  %-36s %6.2f x  (<= %.0f x)  processor %6.2f x\n", ratio.operation, operation / floor, ratio.goal,
+                reporter.CpuTime(ratio.operation) / reporter.CpuTime(ratio.floor));
   }
   benchmark::Shutdown();
   return 0;

@@ -194,8 +194,8 @@ PAIR(Rotate, {{1, 3}});
 PAIR(Flip, {{1, 3}, {1, 0}});
 PAIR(Arithmetic, {{1, 3}, {1, 0}});
 #undef PAIR
-BENCHMARK(BM_CopyMono)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ClipPreviewStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopyMono)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_ClipPreviewStep)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace
 }  // namespace quillet
@@ -229,6 +229,9 @@ int main(int argc, char** argv) {
     if (mine <= 0.0 || theirs <= 0.0) continue;  // filtered out on the command line
     std::printf("  %-24s %-30s %6.2f x  (<= %.0f x)\n", pair.label, pair.quillet.c_str() + 3, mine / theirs, pair.goal);
   }
+  // Its work in processor time of all threads, which a busy machine does not inflate.
+  const double clip = reporter.CpuTime("BM_ClipPreviewStep/real_time"), copy = reporter.CpuTime("BM_CopyMono/real_time");
+  if (clip > 0.0 && copy > 0.0) std::printf("  clip preview step, processor time: %.2f x memcpy\n", clip / copy);
   benchmark::Shutdown();
   return 0;
 }

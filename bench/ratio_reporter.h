@@ -1,10 +1,16 @@
 // The benchmarks' reporter: Google Benchmark's console output, plus each
-// benchmark's real time per iteration, so that a program can print its
-// operations as ratios to their peer or floor measured in the same run.
+// benchmark's real and processor time per iteration, so that a program can print
+// its operations as ratios to their peer or floor measured in the same run.
+// With --benchmark_repetitions the median of the repetitions is kept.
+//
+// On a busy machine the real time is mostly time spent waiting for a core; the
+// processor time (of every thread of the process, for benchmarks that measure
+// it so) is the work done, and its ratio says how the code compares there.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,17 +21,36 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+      if (run.run_type == Run::RT_Iteration) {
+        real_[Key(run)].push_back(run.GetAdjustedRealTime());
+        cpu_[Key(run)].push_back(run.GetAdjustedCPUTime());
+      }
     ConsoleReporter::ReportRuns(runs);
   }
-  // 0 when the benchmark did not run (filtered out on the command line).
-  double Time(const std::string& name) const {
-    auto found = times_.find(name);
-    return found == times_.end() ? 0.0 : found->second;
-  }
+  // Benchmarks are named as run, without the "/process_time" that measuring the
+  // processor time of all threads adds ("BM_Copy/real_time").
+  // Real time; 0 when the benchmark did not run (filtered out on the command line).
+  double Time(const std::string& name) const { return Median(real_, name); }
+  // Processor time, likewise.
+  double CpuTime(const std::string& name) const { return Median(cpu_, name); }
 
  private:
-  std::map<std::string, double> times_;
+  static std::string Key(const Run& run) {
+    std::string name = run.benchmark_name();
+    const std::string tag = "/process_time";
+    if (const size_t at = name.find(tag); at != std::string::npos) name.erase(at, tag.size());
+    return name;
+  }
+  using Times = std::map<std::string, std::vector<double>>;
+  static double Median(const Times& times, const std::string& name) {
+    auto found = times.find(name);
+    if (found == times.end() || found->second.empty()) return 0.0;
+    std::vector<double> sorted = found->second;
+    std::sort(sorted.begin(), sorted.end());
+    const size_t n = sorted.size();
+    return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+  }
+  Times real_, cpu_;
 };
 
 }  // namespace quillet

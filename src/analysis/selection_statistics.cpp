@@ -1,83 +1,91 @@
 // Selection statistics; see selection_statistics.h.
 //
-// The full frame is read from memory once: each row is reduced in kLanes
-// independent lanes (which the compiler turns into vector instructions), the
-// first position of a row's extreme is looked up only when the row beats the
-// extreme so far, and the row's deviations are summed while it is in cache.
+// The frame is read from memory once, each row in one sweep: eight lanes of
+// running minimum and maximum (floats) and of the sum and the sum of squares of
+// each value's distance from a shift (doubles), written with vector types so
+// that the compiler keeps them in vector registers.  The shift is one of the
+// row's own values, so the distances are exact in double and the row's squared
+// deviations about its mean come out without the cancellation that sums of
+// plain squares suffer on flat data.  Rows are merged with the pairwise update
+// of the mean and the squared deviations; the first position of a row's
+// extreme is looked up only when the row beats the extreme so far.
 #include "analysis/selection_statistics.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace quillet {
 namespace {
 
-constexpr int kLanes = 8;
-
-// The row kernels are built for AVX2 as well as the baseline where the compiler
-// can pick the version at load time: double lanes twice as wide halve the
-// work per sample.
+// The row kernel is built for AVX2 as well as the baseline where the compiler
+// can pick the version at load time.  Both do the same operations lane by lane
+// (no fused multiply-add), so the results do not depend on the processor.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define ROW_KERNEL __attribute__((target_clones("avx2", "default")))
 #else
 #define ROW_KERNEL
 #endif
 
-struct RowSummary {
-  float minimum, maximum;
-  double sum;
-};
+typedef float Floats4 __attribute__((vector_size(16)));
+typedef double Doubles4 __attribute__((vector_size(32)));
 
-// Smallest and largest value of the row (NaN ignored) and the sum of all values.
-ROW_KERNEL RowSummary SummarizeRow(const float* values, int32_t count) {
-  float low[kLanes], high[kLanes];
-  double sum[kLanes];
-  for (int lane = 0; lane < kLanes; ++lane) {
-    low[lane] = std::numeric_limits<float>::infinity();
-    high[lane] = -std::numeric_limits<float>::infinity();
-    sum[lane] = 0.0;
-  }
-  int32_t i = 0;
-  for (; i + kLanes <= count; i += kLanes) {
-    for (int lane = 0; lane < kLanes; ++lane) {
-      const float v = values[i + lane];
-      low[lane] = v < low[lane] ? v : low[lane];
-      high[lane] = v > high[lane] ? v : high[lane];
-      sum[lane] += v;
-    }
-  }
-  for (int lane = 0; i < count; ++i, ++lane) {
-    const float v = values[i];
-    low[lane] = v < low[lane] ? v : low[lane];
-    high[lane] = v > high[lane] ? v : high[lane];
-    sum[lane] += v;
-  }
-  RowSummary row = {low[0], high[0], sum[0]};
-  for (int lane = 1; lane < kLanes; ++lane) {
-    if (low[lane] < row.minimum) row.minimum = low[lane];
-    if (high[lane] > row.maximum) row.maximum = high[lane];
-    row.sum += sum[lane];
-  }
-  return row;
+inline Floats4 LoadFloats4(const float* values) {
+  Floats4 v;
+  std::memcpy(&v, values, sizeof v);
+  return v;
 }
 
-// Σ(v − mean)² over the row.
-ROW_KERNEL double SumSquaredDeviations(const float* values, int32_t count, double mean) {
-  double second[kLanes] = {};
+struct RowSummary {
+  float minimum, maximum;  // NaN ignored; +inf and -inf when the row holds only NaN
+  double shift;            // the distances below are taken from it
+  double distances;        // Σ(v − shift)
+  double squares;          // Σ(v − shift)²
+};
+
+// A shift close to the row's values: the median of its first, middle and last
+// value (a lone outlier at an end can't be picked), or 0 when that is not finite.
+float ShiftOf(const float* values, int32_t count) {
+  const float a = values[0], b = values[count / 2], c = values[count - 1];
+  const float median = std::fmax(std::fmin(a, b), std::fmin(std::fmax(a, b), c));
+  return std::isfinite(median) ? median : 0.0f;
+}
+
+ROW_KERNEL RowSummary SummarizeRow(const float* values, int32_t count) {
+  const float shift = ShiftOf(values, count);
+  const Doubles4 k = {shift, shift, shift, shift};
+  const float inf = std::numeric_limits<float>::infinity();
+  Floats4 low[2] = {{inf, inf, inf, inf}, {inf, inf, inf, inf}};
+  Floats4 high[2] = {-low[0], -low[0]};
+  Doubles4 sum[2] = {}, squares[2] = {};
   int32_t i = 0;
-  for (; i + kLanes <= count; i += kLanes) {
-    for (int lane = 0; lane < kLanes; ++lane) {
-      const double d = values[i + lane] - mean;
-      second[lane] += d * d;
+  for (; i + 8 <= count; i += 8) {
+    for (int half = 0; half < 2; ++half) {
+      const Floats4 v = LoadFloats4(values + i + 4 * half);
+      low[half] = v < low[half] ? v : low[half];
+      high[half] = v > high[half] ? v : high[half];
+      const Doubles4 d = __builtin_convertvector(v, Doubles4) - k;
+      sum[half] += d;
+      squares[half] += d * d;
     }
   }
-  for (int lane = 0; i < count; ++i, ++lane) {
-    const double d = values[i] - mean;
-    second[lane] += d * d;
+  RowSummary row = {inf, -inf, shift, 0.0, 0.0};
+  for (int lane = 0; lane < 8; ++lane) {
+    const int half = lane / 4, j = lane % 4;
+    if (low[half][j] < row.minimum) row.minimum = low[half][j];
+    if (high[half][j] > row.maximum) row.maximum = high[half][j];
+    row.distances += sum[half][j];
+    row.squares += squares[half][j];
   }
-  double squares = 0.0;
-  for (int lane = 0; lane < kLanes; ++lane) squares += second[lane];
-  return squares;
+  for (; i < count; ++i) {
+    const float v = values[i];
+    if (v < row.minimum) row.minimum = v;
+    if (v > row.maximum) row.maximum = v;
+    const double d = static_cast<double>(v) - shift;
+    row.distances += d;
+    row.squares += d * d;
+  }
+  return row;
 }
 
 // The first column of the row holding `value` (compared as equal, so that a
@@ -102,9 +110,6 @@ void MeasureRectangle(SamplePlane plane, int16_t left, int16_t top, int16_t righ
     *statistics = s;
     return;
   }
-  // Each row's squared deviations are taken about the row's own mean while the
-  // row is still in cache, and rows are merged with the pairwise update of the
-  // mean and the sum of squared deviations, which stays exact for flat data.
   double mean = 0.0, squares = 0.0;
   for (int32_t row = top; row <= bottom; ++row) {
     const float* values = plane[row] + left;
@@ -121,13 +126,16 @@ void MeasureRectangle(SamplePlane plane, int16_t left, int16_t top, int16_t righ
       s.maximumColumn = static_cast<int16_t>(left + at);
       s.maximumRow = static_cast<int16_t>(row);
     }
-    const double rowMean = summary.sum / width;
-    const double rowSquares = SumSquaredDeviations(values, width, rowMean);
+    // The row's squared deviations about its own mean; rounding can leave a
+    // flat row a hair below zero.
+    const double rowOffset = summary.distances / width;
+    const double rowSquares = std::fmax(summary.squares - summary.distances * rowOffset, 0.0);
+    const double rowMean = summary.shift + rowOffset;
     const double before = s.count, after = before + width;
     const double delta = rowMean - mean;
     mean += delta * width / after;
     squares += rowSquares + delta * delta * before * width / after;
-    s.sum += summary.sum;
+    s.sum += summary.shift * width + summary.distances;
     s.count += width;
   }
   s.minimum = minimum;

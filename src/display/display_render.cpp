@@ -8,6 +8,7 @@
 
 #include "display/row_parts.h"
 #include "display/sample_levels.h"
+#include "display/vector_support.h"
 
 namespace quillet {
 
@@ -50,19 +51,37 @@ inline uint32_t MapValue(double value, const Mapping& m) {
   }
 }
 
-// The vector loops take the scaled (not threshold) rule in blocks; the scalar
-// loop finishes each row and handles the threshold rule, which only constant
-// images and hand-set equal limits use.
+// The vector loops take the scaled (not threshold) rule in blocks, with AVX2 or
+// SSE2 (vector_support.h: the same operations, so the same levels); the
+// scalar loop finishes each row and handles the threshold rule, which only
+// constant images and hand-set equal limits use.  Each block loop returns the
+// number of columns it mapped.
+int32_t IndexBlocksSse2(const float* samples, int32_t columns, const LevelScale& scale, uint8_t* out) {
+  int32_t c = 0;
+  for (; c + 16 <= columns; c += 16) {
+    __m128i bytes = PackLevels(LevelsOfFour(samples + c, scale), LevelsOfFour(samples + c + 4, scale),
+                               LevelsOfFour(samples + c + 8, scale), LevelsOfFour(samples + c + 12, scale));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c), bytes);
+  }
+  return c;
+}
+
+QUILLET_AVX2 int32_t IndexBlocksAvx2(const float* samples, int32_t columns, const LevelScale& scale, uint8_t* out) {
+  int32_t c = 0;
+  for (; c + 16 <= columns; c += 16) {
+    __m128i bytes = PackLevels(LevelsOfFourAvx2(samples + c, scale), LevelsOfFourAvx2(samples + c + 4, scale),
+                               LevelsOfFourAvx2(samples + c + 8, scale), LevelsOfFourAvx2(samples + c + 12, scale));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c), bytes);
+  }
+  return c;
+}
+
 template <bool kThreshold>
-void RenderIndexRow(const float* samples, int32_t columns, const Mapping& m, uint8_t* out) {
+void RenderIndexRow(const float* samples, int32_t columns, const Mapping& m, bool avx2, uint8_t* out) {
   int32_t c = 0;
   if constexpr (!kThreshold) {
     const LevelScale scale = MakeLevelScale(m.minimum, m.factor, 255.0);
-    for (; c + 16 <= columns; c += 16) {
-      __m128i bytes = PackLevels(LevelsOfFour(samples + c, scale), LevelsOfFour(samples + c + 4, scale),
-                                 LevelsOfFour(samples + c + 8, scale), LevelsOfFour(samples + c + 12, scale));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c), bytes);
-    }
+    c = avx2 ? IndexBlocksAvx2(samples, columns, scale, out) : IndexBlocksSse2(samples, columns, scale, out);
   }
   for (; c < columns; ++c) out[c] = static_cast<uint8_t>(MapValue<kThreshold>(samples[c], m));
 }
@@ -72,27 +91,42 @@ struct ColorRow {
   double weights[3];
 };
 
+int32_t ColorBlocksSse2(const ColorRow& row, int32_t columns, const LevelScale& scale, uint32_t* out) {
+  const __m128d vr = _mm_set1_pd(row.weights[0]), vg = _mm_set1_pd(row.weights[1]), vb = _mm_set1_pd(row.weights[2]);
+  int32_t c = 0;
+  for (; c + 4 <= columns; c += 4) {
+    __m128i r = _mm_slli_epi32(LevelsOfFour(row.samples[0] + c, vr, scale), 16);
+    __m128i g = _mm_slli_epi32(LevelsOfFour(row.samples[1] + c, vg, scale), 8);
+    __m128i b = LevelsOfFour(row.samples[2] + c, vb, scale);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c), _mm_or_si128(_mm_or_si128(r, g), b));
+  }
+  return c;
+}
+
+QUILLET_AVX2 int32_t ColorBlocksAvx2(const ColorRow& row, int32_t columns, const LevelScale& scale, uint32_t* out) {
+  const __m128d vr = _mm_set1_pd(row.weights[0]), vg = _mm_set1_pd(row.weights[1]), vb = _mm_set1_pd(row.weights[2]);
+  int32_t c = 0;
+  for (; c + 4 <= columns; c += 4) {
+    __m128i r = _mm_slli_epi32(LevelsOfFourAvx2(row.samples[0] + c, vr, scale), 16);
+    __m128i g = _mm_slli_epi32(LevelsOfFourAvx2(row.samples[1] + c, vg, scale), 8);
+    __m128i b = LevelsOfFourAvx2(row.samples[2] + c, vb, scale);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c), _mm_or_si128(_mm_or_si128(r, g), b));
+  }
+  return c;
+}
+
 template <bool kThreshold>
-void RenderColorRow(const ColorRow& row, int32_t columns, const Mapping& m, uint32_t* out) {
-  const float* red = row.samples[0];
-  const float* green = row.samples[1];
-  const float* blue = row.samples[2];
-  const double wr = row.weights[0], wg = row.weights[1], wb = row.weights[2];
+void RenderColorRow(const ColorRow& row, int32_t columns, const Mapping& m, bool avx2, uint32_t* out) {
   int32_t c = 0;
   if constexpr (!kThreshold) {
     const LevelScale scale = MakeLevelScale(m.minimum, m.factor, 255.0);
-    const __m128d vr = _mm_set1_pd(wr), vg = _mm_set1_pd(wg), vb = _mm_set1_pd(wb);
-    for (; c + 4 <= columns; c += 4) {
-      __m128i r = _mm_slli_epi32(LevelsOfFour(red + c, vr, scale), 16);
-      __m128i g = _mm_slli_epi32(LevelsOfFour(green + c, vg, scale), 8);
-      __m128i b = LevelsOfFour(blue + c, vb, scale);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c), _mm_or_si128(_mm_or_si128(r, g), b));
-    }
+    c = avx2 ? ColorBlocksAvx2(row, columns, scale, out) : ColorBlocksSse2(row, columns, scale, out);
   }
+  const double wr = row.weights[0], wg = row.weights[1], wb = row.weights[2];
   for (; c < columns; ++c) {
-    uint32_t r = MapValue<kThreshold>(red[c] * wr, m);
-    uint32_t g = MapValue<kThreshold>(green[c] * wg, m);
-    uint32_t b = MapValue<kThreshold>(blue[c] * wb, m);
+    uint32_t r = MapValue<kThreshold>(row.samples[0][c] * wr, m);
+    uint32_t g = MapValue<kThreshold>(row.samples[1][c] * wg, m);
+    uint32_t b = MapValue<kThreshold>(row.samples[2][c] * wb, m);
     out[c] = r << 16 | g << 8 | b;
   }
 }
@@ -114,6 +148,7 @@ int RenderImagePixels(const Image* image, const DisplaySettings* settings,
 
   const Mapping mapping = MakeMapping(settings);
   const bool threshold = mapping.factor == 0.0;
+  const bool avx2 = UseAvx2();
   SampleArray data = GetImageFITS(image)->data;
   const int planesRead = color ? 3 : 1;
   const int parts = CountRowParts(int64_t{columns} * rows * planesRead, rows);
@@ -123,9 +158,9 @@ int RenderImagePixels(const Image* image, const DisplaySettings* settings,
       for (int32_t r = first; r < end; ++r) {
         uint8_t* out = GetDisplayBitmapRow(bitmap, r);
         if (threshold)
-          RenderIndexRow<true>(data[0][r], columns, mapping, out);
+          RenderIndexRow<true>(data[0][r], columns, mapping, avx2, out);
         else
-          RenderIndexRow<false>(data[0][r], columns, mapping, out);
+          RenderIndexRow<false>(data[0][r], columns, mapping, avx2, out);
       }
     });
     return 1;
@@ -146,9 +181,9 @@ int RenderImagePixels(const Image* image, const DisplaySettings* settings,
       }
       uint32_t* out = reinterpret_cast<uint32_t*>(GetDisplayBitmapRow(bitmap, r));
       if (threshold)
-        RenderColorRow<true>(row, columns, mapping, out);
+        RenderColorRow<true>(row, columns, mapping, avx2, out);
       else
-        RenderColorRow<false>(row, columns, mapping, out);
+        RenderColorRow<false>(row, columns, mapping, avx2, out);
     }
   });
   return 1;

@@ -23,9 +23,10 @@ void AlertNoMemory(DisplayView* view) {
 
 void UpdateDisplayScaling(DisplayView* view) {
   Image* image = view->image;
-  ComputeImageStatistics(image);
+  FineHistogram fine;
+  ComputeImageStatistics(image, &fine);
   if (view->settings.scalingMode == SCALING_MANUAL) return;
-  const PercentileLevels levels = ImagePercentiles(image, 2.0, 98.0);
+  const PercentileLevels levels = ImagePercentiles(image, fine, 2.0, 98.0);
   float low = levels.low;
   float high = levels.high;
   if (low == high) {

@@ -1,8 +1,8 @@
-// Percentile levels by narrowing: the statistics histogram names the bin that
-// holds each ranked sample; one more counting pass splits that bin (with one
-// neighbour on each side, so that rounding at its edges can't lose the sample)
-// into narrow bins, which fixes the level to within one narrow bin.  When both
-// levels land in the same narrow bin the pass is repeated inside it, until they
+// Percentile levels from the fine histogram counted with the statistics: the fine
+// bin that holds each ranked sample fixes its level to within one fine bin.  When
+// both levels land in the same fine bin, a counting pass splits that bin (with one
+// neighbour on each side, so that rounding at its edges can't lose the samples)
+// into narrow bins, and is repeated inside the narrow bin they share until they
 // part or the bin is too narrow to hold two different sample values.
 #include "display/image_percentiles.h"
 
@@ -20,11 +20,6 @@ namespace {
 // bins, and one bin at or above it.
 constexpr int kSearchBins = 255;
 constexpr int kNarrowBins = kSearchBins - 2;
-// Levels whose histogram bins lie at most this many bins apart share one search
-// interval: with a neighbour on each side that spans 12 bins of range / 100,
-// split 253 ways into narrow bins of about range / 2100.  Levels further apart
-// are searched one at a time in 3 bins, giving narrow bins of range / 8400.
-constexpr int kSharedSpread = 9;
 
 // Narrow bin i (1..kNarrowBins) is [low + (i - 1) * width, low + i * width).
 struct Interval {
@@ -38,14 +33,15 @@ int64_t RankOf(const Image* image, double percent) {
   return static_cast<int64_t>(std::trunc(samples * percent * 0.01));
 }
 
-// The histogram bin holding the sample of `rank`; kHistogramBins when none does.
-int HistogramBinOf(const Image* image, int64_t rank) {
+// The bin of `counts` holding the sample of `rank`; `bins` when none does.
+template <typename Count>
+int BinOfRank(const Count* counts, int bins, int64_t rank) {
   int64_t sum = 0;
-  for (int bin = 0; bin < kHistogramBins; ++bin) {
-    sum += image->histogram[bin];
+  for (int bin = 0; bin < bins; ++bin) {
+    sum += counts[bin];
     if (sum > rank) return bin;
   }
-  return kHistogramBins;
+  return bins;
 }
 
 float HistogramLevel(const Image* image, int bin) {
@@ -55,17 +51,6 @@ float HistogramLevel(const Image* image, int bin) {
   const double low = image->minimum;
   const double range = static_cast<double>(image->maximum) - low;
   return static_cast<float>(low + range * bin / kHistogramBins);
-}
-
-// The narrow bin (1..kNarrowBins) holding the sample of `rank`; 0 when it fell
-// outside the interval.
-int NarrowBinOf(const int64_t (&counts)[kSearchBins], int64_t rank) {
-  int64_t sum = 0;
-  for (int bin = 0; bin < kSearchBins; ++bin) {
-    sum += counts[bin];
-    if (sum > rank) return bin >= 1 && bin <= kNarrowBins ? bin : 0;
-  }
-  return 0;
 }
 
 void CountInterval(const Image* image, const Interval& interval, int64_t (&counts)[kSearchBins]) {
@@ -82,71 +67,62 @@ float FloatAtOrAbove(double value) {
   return rounded < value ? std::nextafter(rounded, INFINITY) : rounded;
 }
 
-// The level a narrow bin gives: no sample in it lies below its lower edge, so the
-// first float there is at most the ranked sample; and no sample lies below the minimum.
+// The level a bin gives: no sample in it lies below its lower edge, so the first
+// float there is at most the ranked sample; and no sample lies below the minimum.
 float LevelAt(const Image* image, double edge) {
   return edge <= image->minimum ? image->minimum : FloatAtOrAbove(edge);
 }
 
-// True when no two different floats can share the narrow bin at `edge`: there are
-// no two within half a bin width beyond each of its edges, which is far more than
-// the rounding of the bin numbers can move a sample.
+// True when no two different floats can share the bin at `edge`: there are no two
+// within half a bin width beyond each of its edges, which is far more than the
+// rounding of the bin numbers can move a sample.
 bool HoldsOneValue(double edge, double width) {
   const double from = std::fmax(edge - width / 2, -static_cast<double>(FLT_MAX));
   const float first = FloatAtOrAbove(from);
   return std::nextafter(first, INFINITY) >= edge + 1.5 * width;
 }
 
-// The histogram bins first..last and a neighbour on each side, split into narrow bins.
-Interval AroundBins(const Image* image, int first, int last) {
-  const double low = image->minimum;
-  const double binWidth = (static_cast<double>(image->maximum) - low) / kHistogramBins;
-  return {low + (first - 1) * binWidth, (last - first + 3) * binWidth / kNarrowBins};
-}
-
-// Narrows one level alone.
-void SearchOne(const Image* image, int bin, int64_t rank, float* level) {
-  const Interval interval = AroundBins(image, bin, bin);
-  int64_t counts[kSearchBins];
-  CountInterval(image, interval, counts);
-  if (const int narrow = NarrowBinOf(counts, rank)) *level = LevelAt(image, EdgeOf(interval, narrow));
-}
-
-// Narrows both levels in one interval, again inside the narrow bin they share
-// until they part or it can hold only one sample value (the levels are then equal).
-void SearchBoth(const Image* image, Interval interval, const int64_t (&ranks)[2], float (&levels)[2]) {
-  for (;;) {
+// Narrows both levels inside the bin at `edge` they share, again inside the narrow
+// bin they share until they part or it can hold only one sample value (the levels
+// are then equal).
+void SearchBoth(const Image* image, double edge, double width, const int64_t (&ranks)[2], float (&levels)[2]) {
+  while (!HoldsOneValue(edge, width)) {
+    const Interval interval = {edge - width, 3 * width / kNarrowBins};
     int64_t counts[kSearchBins];
     CountInterval(image, interval, counts);
-    const int narrow[2] = {NarrowBinOf(counts, ranks[0]), NarrowBinOf(counts, ranks[1])};
-    if (narrow[0] == 0 || narrow[1] == 0) return;
+    int narrow[2];
+    for (int i = 0; i < 2; ++i) {
+      narrow[i] = BinOfRank(counts, kSearchBins, ranks[i]);
+      if (narrow[i] < 1 || narrow[i] > kNarrowBins) return;  // lost to rounding: keep the levels found
+    }
     for (int i = 0; i < 2; ++i) levels[i] = LevelAt(image, EdgeOf(interval, narrow[i]));
-    const double edge = EdgeOf(interval, narrow[0]);
-    if (narrow[0] != narrow[1] || HoldsOneValue(edge, interval.width)) return;
-    interval = {edge - interval.width, 3 * interval.width / kNarrowBins};
+    if (narrow[0] != narrow[1]) return;
+    edge = EdgeOf(interval, narrow[0]);
+    width = interval.width;
   }
 }
 
 }  // namespace
 
-PercentileLevels ImagePercentiles(const Image* image, double lowPercent, double highPercent) {
+PercentileLevels ImagePercentiles(const Image* image, const FineHistogram& fine, double lowPercent,
+                                  double highPercent) {
   const int64_t ranks[2] = {RankOf(image, lowPercent), RankOf(image, highPercent)};
-  const int bins[2] = {HistogramBinOf(image, ranks[0]), HistogramBinOf(image, ranks[1])};
-  float levels[2] = {HistogramLevel(image, bins[0]), HistogramLevel(image, bins[1])};
-
   const double range = static_cast<double>(image->maximum) - image->minimum;
-  if (range > 0.0 && std::isfinite(range)) {
-    // A rank beyond every bin is the maximum itself and needs no search.
-    const bool searched[2] = {bins[0] < kHistogramBins, bins[1] < kHistogramBins};
-    if (searched[0] && searched[1] && std::abs(bins[1] - bins[0]) <= kSharedSpread) {
-      const int first = bins[0] < bins[1] ? bins[0] : bins[1];
-      const int last = bins[0] < bins[1] ? bins[1] : bins[0];
-      SearchBoth(image, AroundBins(image, first, last), ranks, levels);
-    } else {
-      for (int i = 0; i < 2; ++i)
-        if (searched[i]) SearchOne(image, bins[i], ranks[i], &levels[i]);
-    }
+  float levels[2];
+  if (!(range > 0.0 && std::isfinite(range))) {
+    for (int i = 0; i < 2; ++i)
+      levels[i] = HistogramLevel(image, BinOfRank(image->histogram, kHistogramBins, ranks[i]));
+    return {levels[0], levels[1]};
   }
+  const double width = range / kFineBins;
+  int bins[2];
+  for (int i = 0; i < 2; ++i) {
+    bins[i] = BinOfRank(fine.counts, kFineBins, ranks[i]);
+    // A rank beyond every bin is the maximum itself.
+    levels[i] = bins[i] == kFineBins ? image->maximum : LevelAt(image, image->minimum + bins[i] * width);
+  }
+  if (bins[0] == bins[1] && bins[0] < kFineBins)
+    SearchBoth(image, image->minimum + bins[0] * width, width, ranks, levels);
   return {levels[0], levels[1]};
 }
 

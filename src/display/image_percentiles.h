@@ -4,9 +4,11 @@
 //
 // A sky with a few saturated stars puts nearly every sample into one or two of
 // the histogram's bins, so a bin's edge says almost nothing about where the 2 %
-// and 98 % samples are; the search narrows the bins that hold them instead.
+// and 98 % samples are; the fine bins counted with the histogram
+// (fine_histogram.h) place them instead.
 #pragma once
 
+#include "display/fine_histogram.h"
 #include "image/image.h"
 
 namespace quillet {
@@ -26,10 +28,10 @@ struct PercentileLevels {
 //  - An image whose range is not a positive finite number (constant, holding an
 //    infinity, or without any number) gets the lower edges of the histogram bins
 //    that hold the ranks instead: the minimum for bin 0.
-// Uses the minimum, maximum and histogram last computed by
-// ComputeImageStatistics, and passes over the samples once more (twice when the
-// two levels lie far apart; a few more only while the two ranked samples share
-// a narrow bin, about a two-thousandth of the range wide).
-PercentileLevels ImagePercentiles(const Image* image, double lowPercent, double highPercent);
+// Uses the minimum, maximum, histogram and fine histogram last computed by
+// ComputeImageStatistics; reads the samples again only while the two ranked
+// samples share a fine bin (range / kFineBins wide), a few passes at most.
+PercentileLevels ImagePercentiles(const Image* image, const FineHistogram& fine, double lowPercent,
+                                  double highPercent);
 
 }  // namespace quillet

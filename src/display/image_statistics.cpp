@@ -1,6 +1,6 @@
 // Image statistics in two passes over the samples, both split into row bands:
 // the range pass finds minimum and maximum, the histogram pass counts samples into
-// 100 bins (sample_bins.h).  Each band keeps its own partial results, which are
+// the 100 bins split into fine bins (fine_histogram.h).  Each band keeps its own partial results, which are
 // combined in band order, so the outcome is that of a single pass whatever the split.
 #include "display/image_statistics.h"
 
@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "display/row_parts.h"
-#include "display/sample_bins.h"
+#include "display/fine_histogram.h"
 #include "display/sample_levels.h"
 
 namespace quillet {
@@ -76,6 +76,11 @@ float FirstZero(SampleArray data, int16_t planes, int16_t rows, int16_t columns)
 }  // namespace
 
 void ComputeImageStatistics(Image* image) {
+  FineHistogram fine;
+  ComputeImageStatistics(image, &fine);
+}
+
+void ComputeImageStatistics(Image* image, FineHistogram* fine) {
   const int16_t columns = GetImageWidth(image);
   const int16_t rows = GetImageHeight(image);
   const int16_t planes = GetImagePlaneCount(image);
@@ -111,12 +116,13 @@ void ComputeImageStatistics(Image* image) {
   const double low = minimum;
   const double range = static_cast<double>(maximum) - low;
   const double scale = minimum == maximum ? 0.0 : 100.0 / range;
-  int64_t counts[kHistogramBins];
-  CountSampleBins(data, planes, rows, columns, low, scale, counts);
+  CountFineBins(data, planes, rows, columns, low, scale, fine);
   for (int b = 0; b < kHistogramBins; ++b) {
+    int64_t count = 0;
+    for (int f = b * kFineSplit; f < (b + 1) * kFineSplit; ++f) count += fine->counts[f];
     // A count only exceeds 32 bits for images of several gigasamples; it is held
     // at the largest count the histogram can store rather than wrapped negative.
-    image->histogram[b] = counts[b] > INT32_MAX ? INT32_MAX : static_cast<int32_t>(counts[b]);
+    image->histogram[b] = count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(count);
   }
 }
 

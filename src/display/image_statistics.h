@@ -7,6 +7,7 @@
 // threads: they are exactly those of one pass in plane, row, column order.
 #pragma once
 
+#include "display/fine_histogram.h"
 #include "image/image.h"
 
 namespace quillet {
@@ -20,5 +21,8 @@ namespace quillet {
 //    0..99 (the maximum lands in bin 99); all samples go to bin 0 when minimum
 //    equals maximum.
 void ComputeImageStatistics(Image* image);
+// The same, and the histogram's bins split into fine bins (fine_histogram.h),
+// counted in the same pass.
+void ComputeImageStatistics(Image* image, FineHistogram* fine);
 
 }  // namespace quillet

@@ -4,10 +4,12 @@
 // The SSE2 max and min instructions return their second operand when a comparison
 // fails, so max(v, 0) turns a NaN into 0 exactly as the scalar rule
 // "v > 0 ? v : 0" does, and min(v, top) matches "v < top ? v : top"; the results are
-// bit for bit those of the scalar loops.  SSE2 is part of every x86-64 processor.
+// bit for bit those of the scalar loops.  SSE2 is part of every x86-64 processor;
+// the AVX2 forms below do the same operations four values at a time, for
+// functions built for AVX2 that run only where the processor has it.
 #pragma once
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 namespace quillet {
 
@@ -40,6 +42,26 @@ inline __m128i LevelsOfFour(const float* samples, const LevelScale& s) {
   __m128 x = _mm_loadu_ps(samples);
   return _mm_unpacklo_epi64(LevelsOfTwo(_mm_cvtps_pd(x), s),
                             LevelsOfTwo(_mm_cvtps_pd(_mm_movehl_ps(x, x)), s));
+}
+
+#define QUILLET_AVX2 __attribute__((target("avx2")))
+
+QUILLET_AVX2 inline __m128i LevelsOfFourAvx2(__m256d values, const LevelScale& s) {
+  const __m256d minimum = _mm256_set_m128d(s.minimum, s.minimum);
+  const __m256d factor = _mm256_set_m128d(s.factor, s.factor);
+  const __m256d top = _mm256_set_m128d(s.top, s.top);
+  __m256d v = _mm256_mul_pd(_mm256_sub_pd(values, minimum), factor);
+  v = _mm256_min_pd(_mm256_max_pd(v, _mm256_setzero_pd()), top);
+  return _mm256_cvttpd_epi32(v);
+}
+
+QUILLET_AVX2 inline __m128i LevelsOfFourAvx2(const float* samples, const LevelScale& s) {
+  return LevelsOfFourAvx2(_mm256_cvtps_pd(_mm_loadu_ps(samples)), s);
+}
+
+QUILLET_AVX2 inline __m128i LevelsOfFourAvx2(const float* samples, __m128d weight, const LevelScale& s) {
+  const __m256d w = _mm256_set_m128d(weight, weight);
+  return LevelsOfFourAvx2(_mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(samples)), w), s);
 }
 
 // Sixteen levels 0..255 packed into bytes.

@@ -151,8 +151,9 @@ TEST(ImagePercentiles, SmallImagesWorkedByHand) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ComputeImageStatistics(c.image);
-    const PercentileLevels levels = ImagePercentiles(c.image, c.lowPercent, c.highPercent);
+    FineHistogram fine;
+    ComputeImageStatistics(c.image, &fine);
+    const PercentileLevels levels = ImagePercentiles(c.image, fine, c.lowPercent, c.highPercent);
     EXPECT_LE(levels.low, c.low);
     EXPECT_GE(levels.low, c.low - c.tolerance);
     EXPECT_LE(levels.high, c.high);
@@ -166,8 +167,9 @@ TEST(ImagePercentiles, ThreePercentAtTheMinimumGivesTheMinimum) {
   Image* image = CreateImage("spread", IMAGE_MONO, 1, 10, 10);
   for (int i = 0; i < 100; ++i)
     image->fits->data[0][i / 10][i % 10] = i < 3 ? 0.0f : 10.0f + 90.0f * (i - 3) / 96.0f;
-  ComputeImageStatistics(image);
-  const PercentileLevels levels = ImagePercentiles(image, 2.0, 98.0);
+  FineHistogram fine;
+  ComputeImageStatistics(image, &fine);
+  const PercentileLevels levels = ImagePercentiles(image, fine, 2.0, 98.0);
   EXPECT_EQ(levels.low, 0.0f);
   const float ranked98 = 10.0f + 90.0f * 95 / 96.0f;
   EXPECT_LE(levels.high, ranked98);
