@@ -46,6 +46,9 @@ struct StarMatch {
 // transform is confirmed by enough stars.
 bool MatchStars(const std::vector<StarPosition>& source, const std::vector<StarPosition>& target, StarMatch* match);
 
+// How many stars MatchImages detects in each image.
+constexpr int kMatchedStars = 500;
+
 // DetectStars on both images, then MatchStars: the map from source image
 // positions to target image positions.
 bool MatchImages(const Image* source, const Image* target, StarMatch* match);

@@ -7,9 +7,12 @@
 //   0.0 outside, no interpolation.
 // - ResampleLanczos interpolates with a Lanczos-3 kernel (6 × 6 samples around
 //   the position, weights normalised to sum 1), so that stacked stars stay sharp.
-//   A position whose kernel would reach outside the source has no value: the
-//   result there is NaN, which stacking ignores (the empty borders alignment
-//   leaves).
+//   Here a sample's value sits at its integer position (as star centres are
+//   measured), so a map from star positions needs no half-pixel correction.
+//   Positions outside the source — more than half a pixel beyond its edge
+//   samples — have no value: the result there is NaN, which stacking ignores (the
+//   empty borders alignment leaves).  Near the edge the kernel repeats the edge
+//   samples.
 //
 // Invariants:
 // - Source and target are distinct arrays with the same plane count; every sample
@@ -28,7 +31,7 @@ namespace quillet {
 void ApplyAlignment(const FITSImage* source, FITSImage* target, const double matrix[3][2]);
 
 // target[p][j][c] = the Lanczos-3 interpolation of source[p] at map(c, j), or NaN
-// where the 6 × 6 kernel is not wholly inside the source.
+// where that position lies outside the source.
 void ResampleLanczos(const FITSImage* source, FITSImage* target, const double matrix[3][2]);
 
 }  // namespace quillet
