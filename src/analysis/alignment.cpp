@@ -48,9 +48,9 @@ double ResidualRms(const Image* source, const Image* target, const double m[3][2
   double squares = 0.0;
   int count = 0;
   ForEachPair(source, target, [&](const ImageObject* s, const ImageObject* t) {
-    const double x = CentreX(s), y = CentreY(s);
-    const double dx = m[0][0] * x + m[1][0] * y + m[2][0] - CentreX(t);
-    const double dy = m[0][1] * x + m[1][1] * y + m[2][1] - CentreY(t);
+    double x, y;
+    MapPoint(m, CentreX(s), CentreY(s), &x, &y);
+    const double dx = x - CentreX(t), dy = y - CentreY(t);
     squares += dx * dx + dy * dy;
     ++count;
   });
