@@ -32,6 +32,7 @@ constexpr CliCommandEntry kCommands[] = {
     {"sky", RunSkyCommand, "IN X Y"},
     {"header", RunHeaderCommand, "IN"},
     {"histogram", RunHistogramCommand, "IN L,T,R,B OUT.txt"},
+    {"mosaic", RunMosaicCommand, "A B OUT"},
     // Commands of other groups go here, one row each.
 };
 
