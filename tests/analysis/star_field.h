@@ -15,12 +15,18 @@ struct FieldStar {
   double x, y, flux;
 };
 
+// Stars at least 10 pixels apart, so that no two blend into one.
 inline std::vector<FieldStar> RandomStars(int count, int columns, int rows, uint64_t seed) {
   RandomNumbers random{seed};
   std::vector<FieldStar> stars;
-  for (int i = 0; i < count; ++i)
-    stars.push_back({4.0 + random.Uniform() * (columns - 8), 4.0 + random.Uniform() * (rows - 8),
-                     2000.0 + 20000.0 * random.Uniform()});
+  for (int tries = 0; static_cast<int>(stars.size()) < count && tries < 100 * count; ++tries) {
+    const FieldStar star{4.0 + random.Uniform() * (columns - 8), 4.0 + random.Uniform() * (rows - 8),
+                         2000.0 + 20000.0 * random.Uniform()};
+    bool apart = true;
+    for (const FieldStar& other : stars)
+      apart = apart && std::hypot(star.x - other.x, star.y - other.y) >= 10.0;
+    if (apart) stars.push_back(star);
+  }
   return stars;
 }
 

@@ -23,7 +23,8 @@ std::string StarFile(const std::string& name, const std::vector<FieldStar>& star
 TEST(CliMosaic, StarFieldsTwentyColumnsApartMakeACanvasTwentyColumnsWider) {
   const auto stars = RandomStars(40, 140, 90, 3);
   const std::string a = StarFile("a.fit", stars, 0, 0);
-  const std::string b = StarFile("b.fit", stars, -20, 0);  // B shows the field 20 columns further right
+  // B shows the field 20.5 columns further right; the canvas bound truncates.
+  const std::string b = StarFile("b.fit", stars, -20.5, 0);
   const std::string out = (Scratch() / "mosaic.fit").string();
   const Result result = RunCli({"mosaic", a, b, out});
   ASSERT_EQ(result.status, 0) << result.err;
@@ -39,7 +40,7 @@ TEST(CliMosaic, StarFieldsTwentyColumnsApartMakeACanvasTwentyColumnsWider) {
   // The strip only B covers holds B's stars: the brightest star there is where
   // the field has it.
   for (const FieldStar& star : stars)
-    if (star.x > 124 && star.x < 136 && star.y > 4 && star.y < 86 && star.flux > 8000)
+    if (star.x > 125 && star.x < 136 && star.y > 4 && star.y < 86 && star.flux > 8000)
       EXPECT_GT(mosaic->data[0][std::lround(star.y)][std::lround(star.x)], 200.0f) << star.x << "," << star.y;
   FreeFITSImage(mosaic);
 }

@@ -21,6 +21,7 @@ struct Offset {
 
 TEST(MosaicCanvas, GrowsToTakeInTheOtherImagesCorners) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Offset right10(10, 0), upLeft(-3.7, -2.2), halfIn(0.5, 0.5);
   const double wild[3][2] = {{1e9, 0}, {0, 1}, {0, 0}};
   const double unknown[3][2] = {{nan, 0}, {0, 1}, {0, 0}};
   struct Case {
@@ -28,9 +29,9 @@ TEST(MosaicCanvas, GrowsToTakeInTheOtherImagesCorners) {
     const double (*map)[2];
     MosaicCanvas canvas;
   } cases[] = {
-      {"A 10 columns right of B", Offset(10, 0).m, {0, 0, 30, 8}},
-      {"A up and left by fractions (bounds truncate toward zero)", Offset(-3.7, -2.2).m, {-3, -2, 23, 10}},
-      {"A inside B", Offset(1, 1).m, {0, 0, 20, 8}},
+      {"A 10 columns right of B", right10.m, {0, 0, 30, 8}},
+      {"A up and left by fractions (bounds truncate toward zero)", upLeft.m, {-3, -2, 23, 10}},
+      {"A half a pixel down and right: bounds truncate to B's", halfIn.m, {0, 0, 20, 8}},
       {"a wild map: a size no image has, not a wrapped one", wild, {0, 0, 20000000000, 8}},
   };
   for (const Case& c : cases) {
@@ -55,10 +56,11 @@ TEST(MosaicSamples, OverlapIsAveragedStripsKeepTheirImageAndEveryPlaneIsCombined
   };
   FITSImage* b = MakeSamples({plane(10, false), plane(20, false), plane(30, false)});
   FITSImage* a = MakeSamples({plane(100, true), plane(200, true), plane(300, true)});
-  const MosaicCanvas canvas = PlanMosaicCanvas(4, 2, 4, 2, Offset(2, 0).m);
+  const Offset aToB(2, 0), bToA(-2, 0);
+  const MosaicCanvas canvas = PlanMosaicCanvas(4, 2, 4, 2, aToB.m);
   ASSERT_EQ(canvas.columns, 6);
   FITSImage* mosaic = MakeEmpty(6, 2, 3);
-  MosaicSamples(b, a, mosaic, &canvas, Offset(-2, 0).m);
+  MosaicSamples(b, a, mosaic, &canvas, bToA.m);
   for (int p = 0; p < 3; ++p) {
     const float bValue = 10.0f * (p + 1), aBase = 100.0f * (p + 1);
     const std::vector<float> expected = {bValue, bValue, (bValue + aBase) / 2, (bValue + aBase + 1) / 2, aBase + 2,
@@ -67,7 +69,7 @@ TEST(MosaicSamples, OverlapIsAveragedStripsKeepTheirImageAndEveryPlaneIsCombined
   }
   // A monochrome A gives its one plane to every plane of an RGB B.
   FITSImage* mono = MakeSamples({plane(100, true)});
-  MosaicSamples(b, mono, mosaic, &canvas, Offset(-2, 0).m);
+  MosaicSamples(b, mono, mosaic, &canvas, bToA.m);
   EXPECT_EQ(mosaic->data[2][0][5], 103.0f);
   EXPECT_EQ(mosaic->data[2][0][2], (30.0f + 100.0f) / 2);
   for (FITSImage* image : {a, b, mosaic, mono}) FreeFITSImage(image);

@@ -8,6 +8,7 @@
 // the open images can't be closed under the run.  The empty borders that
 // resampling leaves (NaN) take no part in the combination.
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -159,7 +160,8 @@ bool ReadChoices(StackRun* run) {
     ShowAlert(ALERT_INFORMATION, ALERT_OK, "Choose at least one frame besides the reference to stack.");
     return false;
   }
-  RememberedMethod() = GetItemValue(run->dialog, kMethod);
+  const int16_t method = GetItemValue(run->dialog, kMethod);
+  RememberedMethod() = method >= 1 && method <= static_cast<int16_t>(std::size(kMethods)) ? method : 1;
   run->method = &kMethods[RememberedMethod() - 1];
   return true;
 }
