@@ -166,6 +166,17 @@ constexpr double kMinFinalRadius = 1.0;
 constexpr int kRefits = 4;
 // Fewer confirmed pairs than this is no transform.
 constexpr int kMinPairs = 5;
+// Some mapped stars land near a target star by chance, about λ of them (target
+// density × disc × stars mapped into the target's box), and the best of many
+// proposals gathers more such strays than one does.  A map must be confirmed by
+// so many stars beyond its own triangle that chance would give that many to any
+// of the proposals tried only with these odds.
+constexpr double kFalseMatchOdds = 1e-3;
+// Frames of the sky differ by a turn, a change of scale and perhaps a mirror
+// image; a map that stretches one direction more than this share of the other,
+// or changes scale beyond these factors, is a chance alignment.
+constexpr double kMinAspect = 0.9;
+constexpr double kMinScale = 0.25, kMaxScale = 4.0;
 // Proposals considered at most; the best is found long before on real fields.
 constexpr size_t kMaxProposals = 50000;
 
@@ -236,6 +247,12 @@ class StarGrid {
     members_.resize(stars.size());
     std::vector<int> fill(start_.begin(), start_.end() - 1);
     for (size_t i = 0; i < stars.size(); ++i) members_[fill[CellOf(stars[i].x, stars[i].y)]++] = int(i);
+  }
+
+  // Stars per square pixel over the box the stars span.
+  double Density() const { return stars_.size() / (columns_ * cell_ * rows_ * cell_); }
+  bool Covers(double x, double y) const {
+    return x >= originX_ && y >= originY_ && x < originX_ + columns_ * cell_ && y < originY_ + rows_ * cell_;
   }
 
   // The index of the nearest star within `radius` (at most the cell size) of
@@ -311,6 +328,17 @@ bool MapOfTriangles(const std::vector<StarPosition>& source, const std::vector<S
   return FitAffine(source, target, pairs, m);
 }
 
+// True when the map's linear part is near a similarity: its two singular values
+// nearly equal and their mean within the scale limits.
+bool IsPlausible(const Matrix m) {
+  const double a = m[0][0], b = m[1][0], d = m[0][1], e = m[1][1];
+  // Singular values of [[a b] [d e]] from the similarity and mirror parts.
+  const double similar = std::hypot(a + e, d - b) * 0.5, mirror = std::hypot(a - e, d + b) * 0.5;
+  const double larger = similar + mirror, smaller = std::fabs(similar - mirror);
+  const double scale = std::sqrt(larger * smaller);
+  return smaller >= kMinAspect * larger && scale >= kMinScale && scale <= kMaxScale;
+}
+
 // How many of the first `count` source stars the map brings within the radius
 // of a target star, and the sum of their squared distances.
 int CountConfirmed(const std::vector<StarPosition>& source, int count, const StarGrid& grid, const Matrix m,
@@ -342,6 +370,31 @@ std::vector<Pair> PairStars(const std::vector<StarPosition>& source, const std::
   for (size_t t = 0; t < target.size(); ++t)
     if (claimant[t] >= 0) pairs.push_back({claimant[t], int(t)});
   return pairs;
+}
+
+// The expected number of the first `count` source stars that the map brings
+// within `radius` of some target star by chance.
+double ChanceMatches(const std::vector<StarPosition>& source, int count, const StarGrid& grid, const Matrix m,
+                     double radius) {
+  int covered = 0;
+  for (int i = 0; i < count; ++i) {
+    double x, y;
+    MapPoint(m, source[i].x, source[i].y, &x, &y);
+    covered += grid.Covers(x, y);
+  }
+  return covered * grid.Density() * 3.14159265358979 * radius * radius;
+}
+
+// The least k for which `proposals` × P(Poisson(λ) ≥ k) is below the odds.
+int ChanceCount(double lambda, size_t proposals) {
+  constexpr int kTerms = 400;
+  std::vector<double> probability(kTerms);
+  probability[0] = std::exp(-lambda);
+  for (int i = 1; i < kTerms; ++i) probability[i] = probability[i - 1] * lambda / i;
+  double tail = 0.0;  // P(X ≥ k), summed from the small end for precision
+  int k = kTerms;
+  while (k > 0 && (tail + probability[k - 1]) * proposals < kFalseMatchOdds) tail += probability[--k];
+  return k;
 }
 
 double ResidualRMS(const std::vector<StarPosition>& source, const std::vector<StarPosition>& target,
@@ -416,7 +469,7 @@ bool MatchStars(const std::vector<StarPosition>& source, const std::vector<StarP
       if (std::fabs(t->ratioShort - s.ratioShort) > kTriangleTolerance) continue;
       if (++proposals > kMaxProposals) break;
       Matrix m;
-      if (!MapOfTriangles(source, target, s, *t, m)) continue;
+      if (!MapOfTriangles(source, target, s, *t, m) || !IsPlausible(m)) continue;
       double d2;
       const int count = CountConfirmed(source, scoring, grid, m, kConfirmRadius, &d2);
       if (count > bestCount || (count == bestCount && d2 < bestD2)) {
@@ -436,8 +489,12 @@ bool MatchStars(const std::vector<StarPosition>& source, const std::vector<StarP
     pairs = PairStars(source, target, grid, best, radius);
     if (pairs.size() < size_t(kMinPairs) || !FitAffine(source, target, pairs, best)) return false;
     rms = ResidualRMS(source, target, pairs, best);
-    radius = std::clamp(kFinalRadiusInResiduals * rms, kMinFinalRadius, kConfirmRadius);
+    if (refit + 1 < kRefits) radius = std::clamp(kFinalRadiusInResiduals * rms, kMinFinalRadius, kConfirmRadius);
   }
+  // The three stars of the proposing triangle confirm any map; the rest must be
+  // more than chance gives, at the final radius.
+  const double chance = ChanceMatches(source, static_cast<int>(source.size()), grid, best, radius);
+  if (!IsPlausible(best) || pairs.size() < size_t(3 + ChanceCount(chance, proposals))) return false;
   std::copy(&best[0][0], &best[0][0] + 6, &match->matrix[0][0]);
   match->pairs = static_cast<int>(pairs.size());
   match->rmsPixels = rms;

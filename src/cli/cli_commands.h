@@ -110,6 +110,16 @@ int RunHistogramCommand(int argc, char** argv);
 // Mosaic of two files registered by their stars (cli_mosaic.cpp).
 int RunMosaicCommand(int argc, char** argv);
 
+// Registering frames (cli_align.cpp): align REF IN OUT matches the stars and
+// resamples IN onto REF's grid as Align to does; stack --method M OUT REF IN...
+// aligns each IN to REF with Lanczos-3 resampling and combines them with REF.
+// match SOURCE.txt TARGET.txt matches two star lists ("x y flux" lines) and
+// prints the map from source to target positions.  No transform found gives
+// CLI_READ_FAILED.
+int RunAlignCommand(int argc, char** argv);
+int RunMatchCommand(int argc, char** argv);
+int RunStackCommand(int argc, char** argv);
+
 // Further command groups declare their functions here and add a row to the
 // table in main.cpp.
 

@@ -33,6 +33,9 @@ constexpr CliCommandEntry kCommands[] = {
     {"header", RunHeaderCommand, "IN"},
     {"histogram", RunHistogramCommand, "IN L,T,R,B OUT.txt"},
     {"mosaic", RunMosaicCommand, "A B OUT"},
+    {"align", RunAlignCommand, "REF IN OUT"},
+    {"match", RunMatchCommand, "SOURCE.txt TARGET.txt"},
+    {"stack", RunStackCommand, "--method mean|median|sigma OUT REF IN..."},
     // Commands of other groups go here, one row each.
 };
 

@@ -13,6 +13,9 @@ namespace {
 constexpr int kLanczosLobes = 3;
 constexpr int kLanczosTaps = 2 * kLanczosLobes;
 constexpr double kPi = 3.14159265358979323846;
+// Positions are taken to 1/1024 of a pixel (far below what star positions
+// tell), so that the weights come from a table instead of twelve sines a pixel.
+constexpr int kPhases = 1024;
 
 // sinc(t)·sinc(t/3), with its limit 1 at t = 0.
 double LanczosWeight(double t) {
@@ -24,16 +27,31 @@ double LanczosWeight(double t) {
   return kLanczosLobes * std::sin(a) * std::sin(a / kLanczosLobes) / (a * a);
 }
 
-// The six taps around `position` on an axis of `length` samples: the first
-// sample index (before clamping) and the normalised weights.
-int LanczosTaps(double position, double weights[kLanczosTaps]) {
-  const double base = std::floor(position);
-  double sum = 0.0;
-  for (int k = 0; k < kLanczosTaps; ++k) {
-    weights[k] = LanczosWeight(position - (base - (kLanczosLobes - 1) + k));
-    sum += weights[k];
+// The normalised weights of the six taps for each phase (fraction of a pixel).
+struct LanczosTable {
+  double weights[kPhases][kLanczosTaps];
+  LanczosTable() {
+    for (int phase = 0; phase < kPhases; ++phase) {
+      const double fraction = static_cast<double>(phase) / kPhases;
+      double sum = 0.0;
+      for (int k = 0; k < kLanczosTaps; ++k) sum += weights[phase][k] = LanczosWeight(fraction + kLanczosLobes - 1 - k);
+      for (int k = 0; k < kLanczosTaps; ++k) weights[phase][k] /= sum;
+    }
   }
-  for (int k = 0; k < kLanczosTaps; ++k) weights[k] /= sum;
+};
+
+const LanczosTable& TheLanczosTable() {
+  static const LanczosTable table;
+  return table;
+}
+
+// The six taps around `position`: the first sample index (before clamping) and
+// the weights.
+int LanczosTaps(double position, const double** weights) {
+  double base = std::floor(position);
+  long phase = std::lround((position - base) * kPhases);
+  if (phase == kPhases) phase = 0, base += 1.0;
+  *weights = TheLanczosTable().weights[phase];
   return static_cast<int>(base) - (kLanczosLobes - 1);
 }
 
@@ -71,8 +89,8 @@ void ResampleLanczos(const FITSImage* source, FITSImage* target, const double ma
           for (int32_t p = 0; p < planes; ++p) target->data[p][j][c] = empty;
           continue;
         }
-        double wx[kLanczosTaps], wy[kLanczosTaps];
-        const int x0 = LanczosTaps(x, wx), y0 = LanczosTaps(y, wy);
+        const double *wx, *wy;
+        const int x0 = LanczosTaps(x, &wx), y0 = LanczosTaps(y, &wy);
         int xs[kLanczosTaps], ys[kLanczosTaps];
         for (int k = 0; k < kLanczosTaps; ++k) {
           xs[k] = Clamp(x0 + k, sourceColumns);

@@ -3,6 +3,7 @@
 
 Usage: numpy_oracle.py DIR.  DIR/jobs.txt holds one job a line:
     OUTPUT OPERATION INPUT [INPUT...] [ARGUMENT...]
+(stack-mean, stack-median and stack-sigma take every INPUT as a frame.)
 Inputs and outputs are DIR/NAME.f32: three little-endian int32 (planes, rows,
 columns) followed by the float32 samples, plane by plane, row by row.
 """
@@ -133,6 +134,23 @@ def clip(a, upper, upper_to, lower, lower_to):
     return np.where(a > f(upper), f(upper_to), np.where(a < f(lower), f(lower_to), a))
 
 
+def stack(frames, method):
+    """Frames combined sample by sample, NaN ignored, 0 where no frame has a value; the sigma-clipped mean
+    is astropy's sigma_clip (3 sigma about the median, two passes) followed by the mean."""
+    data = np.stack(frames).astype(np.float64)
+    with np.errstate(all="ignore"):
+        if method == "mean":
+            result = np.nanmean(data, axis=0)
+        elif method == "median":
+            result = np.nanmedian(data, axis=0)
+        else:
+            from astropy.stats import sigma_clip
+            clipped = sigma_clip(np.ma.masked_invalid(data), sigma=3, maxiters=2, cenfunc="median", stdfunc="std",
+                                 axis=0)
+            result = clipped.mean(axis=0).filled(np.nan)
+    return np.nan_to_num(result, nan=0.0).astype(np.float32)
+
+
 def run(directory):
     for line in open(f"{directory}/jobs.txt"):
         words = line.split()
@@ -175,6 +193,8 @@ def run(directory):
                 result = (a.astype(np.float64) * weights).astype(np.float32)
             elif operation == "combine":
                 result = np.stack([read(directory, name)[0] for name in rest[:3]])
+            elif operation.startswith("stack-"):
+                result = stack([read(directory, name) for name in rest], operation[6:])
             elif operation == "separate":
                 result = a[int(numbers[0]):int(numbers[0]) + 1]
             else:

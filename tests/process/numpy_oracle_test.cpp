@@ -5,10 +5,12 @@
 // the overlap rules, flips and quarter turns as numpy.flip and numpy.rot90,
 // trim, shift, scale and arbitrary rotation as a model of the nearest-sample
 // lookup, convolution as scipy.ndimage.correlate inside a kept border, clip,
-// invert and the RGB operations.
+// invert and the RGB operations, and the stacking of frames against numpy and
+// astropy's sigma clipping.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -23,6 +25,7 @@
 #include "process/filters.h"
 #include "process/geometry.h"
 #include "process/rgb.h"
+#include "process/stacking.h"
 #include "process_test_support.h"
 
 namespace quillet {
@@ -289,6 +292,67 @@ TEST_F(NumpyOracleTest, ConvolutionClipInvertAndRGB) {
   CombineRGBSamples(Input("mono"), Input("mono2"), Input("mono"), combined);
   Job("combine mono mono2 mono", combined);
   Check();
+}
+
+// Twelve frames as alignment leaves them: empty (NaN) borders of different
+// widths, one pixel no frame covers, and a cosmic-ray hit in one frame.
+TEST_F(NumpyOracleTest, StackingIgnoresEmptyBordersAndClipsACosmicRay) {
+  constexpr int kFrames = 12, kColumns = 9, kRows = 7;
+  constexpr float kHit = 1e6f;
+  std::vector<const FITSImage*> frames;
+  std::string names;
+  for (int n = 0; n < kFrames; ++n) {
+    FITSImage* frame = Pseudorandom(kColumns, kRows, 2, 20 + n);
+    for (int32_t p = 0; p < 2; ++p)
+      for (int32_t r = 0; r < kRows; ++r)
+        for (int32_t c = 0; c < kColumns; ++c) {
+          float& v = frame->data[p][r][c];
+          v = 500.0f + v * 0.01f;  // a sky of 500 with noise
+          if (c < n % 4 || r >= kRows - n % 3 || (r == 0 && c == kColumns - 1)) v = NAN;
+        }
+    if (n == 7) frame->data[0][3][4] = kHit;
+    Add("frame" + std::to_string(n), frame);
+    frames.push_back(frame);
+    names += " frame" + std::to_string(n);
+  }
+  const struct {
+    StackMethod method;
+    const char* name;
+  } methods[] = {{StackMethod::Mean, "mean"}, {StackMethod::Median, "median"}, {StackMethod::SigmaClippedMean, "sigma"}};
+  for (const auto& m : methods) {
+    FITSImage* stacked = MakeEmpty(kColumns, kRows, 2);
+    ASSERT_TRUE(StackFrames(frames, stacked, m.method));
+    EXPECT_EQ(stacked->data[0][0][kColumns - 1], 0.0f) << "no frame covers it";
+    // The hit lifts the mean by a twelfth of itself; median and clipping drop it.
+    const float atHit = stacked->data[0][3][4];
+    if (m.method == StackMethod::Mean)
+      EXPECT_GT(atHit, kHit / kFrames);
+    else
+      EXPECT_NEAR(atHit, 500.0f, 10.0f) << m.name;
+    Job(std::string("stack-") + m.name + names, stacked);
+  }
+  Check();
+}
+
+TEST(Stacking, ReportsProgressByRowsAndStopsWhenCancelled) {
+  FITSImage* a = MakeEmpty(50, 300, 2);
+  FITSImage* b = MakeEmpty(50, 300, 2);
+  FITSImage* out = MakeEmpty(50, 300, 2);
+  std::vector<int> reports;
+  EXPECT_TRUE(StackFrames({a, b}, out, StackMethod::Median, [&](int done, int total) {
+    EXPECT_EQ(total, 600);
+    reports.push_back(done);
+    return true;
+  }));
+  ASSERT_FALSE(reports.empty());
+  EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+  EXPECT_EQ(reports.back(), 600);
+  int calls = 0;
+  EXPECT_FALSE(StackFrames({a, b}, out, StackMethod::Mean, [&](int, int) { return ++calls < 2; }));
+  EXPECT_EQ(calls, 2);
+  FITSImage* other = MakeEmpty(51, 300, 2);
+  EXPECT_FALSE(StackFrames({a, other}, out, StackMethod::Mean)) << "frames of another size";
+  for (FITSImage* image : {a, b, out, other}) FreeFITSImage(image);
 }
 
 }  // namespace

@@ -1,0 +1,66 @@
+// Star detection and matching on small fixtures; whole generated fields and the
+// comparison with astroalign run through quillet-cli in tests/cli.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "analysis/star_matching.h"
+#include "oracle_support.h"
+
+namespace quillet {
+namespace {
+
+using analysis_testing::MakeImage;
+
+struct TrueStar {
+  double x, y, amplitude;
+};
+constexpr TrueStar kStars[] = {
+    {20.3, 30.7, 3000}, {70.6, 12.2, 1500}, {45.5, 60.5, 800}, {90.1, 85.9, 400}, {12.8, 88.4, 200}};
+
+TEST(StarMatching, DetectionFindsStarsBrightestFirstBelowATenthOfAPixelAndSkipsHotPixels) {
+  std::mt19937 random(3);
+  std::normal_distribution<double> noise(0.0, 3.0);
+  Image* image = MakeImage(100, 100, [&](int, int r, int c) {
+    double v = 100.0 + noise(random);
+    for (const TrueStar& s : kStars)
+      v += s.amplitude * std::exp(-((c - s.x) * (c - s.x) + (r - s.y) * (r - s.y)) / (2 * 1.6 * 1.6));
+    // Hot pixels and cosmic-ray hits, most brighter than every star's peak.
+    if ((c * 7 + r * 13) % 997 == 0) v += 5000 + 30 * c;
+    return static_cast<float>(v);
+  });
+  const std::vector<StarPosition> stars = DetectStars(image, 50);
+  ASSERT_EQ(stars.size(), std::size(kStars));
+  for (size_t i = 0; i < stars.size(); ++i) {
+    EXPECT_NEAR(stars[i].x, kStars[i].x, 0.1) << i;
+    EXPECT_NEAR(stars[i].y, kStars[i].y, 0.1) << i;
+  }
+  EXPECT_EQ(DetectStars(image, 2).size(), 2u);
+  DestroyImage(image);
+}
+
+// Unrelated fields must not yield a transform, however many stars they hold.
+TEST(StarMatching, UnrelatedFieldsAndTooFewStarsGiveNoTransform) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> position(0.0, 1000.0), flux(1e3, 1e5);
+  auto field = [&](int count) {
+    std::vector<StarPosition> stars(count);
+    for (StarPosition& s : stars) s = {position(random), position(random), flux(random)};
+    std::sort(stars.begin(), stars.end(), [](auto& a, auto& b) { return a.flux > b.flux; });
+    return stars;
+  };
+  StarMatch match = {{{7, 7}, {7, 7}, {7, 7}}, 7, 7.0};
+  for (int count : {10, 60, 400}) EXPECT_FALSE(MatchStars(field(count), field(count), &match)) << count;
+  EXPECT_EQ(match.pairs, 7) << "untouched";
+  const std::vector<StarPosition> four = field(4);
+  EXPECT_FALSE(MatchStars(four, four, &match));
+  const std::vector<StarPosition> same = field(30);
+  ASSERT_TRUE(MatchStars(same, same, &match));
+  EXPECT_EQ(match.pairs, 30);
+  EXPECT_NEAR(match.matrix[0][0], 1.0, 1e-9);
+  EXPECT_NEAR(match.matrix[2][1], 0.0, 1e-6);
+}
+
+}  // namespace
+}  // namespace quillet

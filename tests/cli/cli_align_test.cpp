@@ -1,0 +1,111 @@
+// quillet-cli align, match and stack: generated star fields with known
+// transforms checked by tests/cli/star_match_oracle.py (numpy, astroalign as a
+// peer), and the commands' errors.
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "cli_test_support.h"
+
+namespace quillet {
+namespace {
+
+// Runs one command of the oracle with quillet-cli; its report goes to the test log.
+void RunOracle(const std::string& command, const std::string& arguments) {
+  const std::string script = std::string(QUILLET_SOURCE_DIR) + "/tests/cli/star_match_oracle.py";
+  const std::string line = "/usr/bin/python3 " + Quoted(script) + " " + command + " " + Quoted(QUILLET_CLI) + " " +
+                           Quoted(Scratch().string()) + " " + arguments + " 2>&1";
+  fs::create_directories(Scratch());
+  std::string report;
+  std::FILE* pipe = popen(line.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe)) report += buffer;
+  EXPECT_EQ(pclose(pipe), 0) << report;
+  std::printf("%s", report.c_str());
+}
+
+TEST(CliAlign, StarListsMatchAsWellAsAstroalign) { RunOracle("lists", "60 1"); }
+
+TEST(CliAlign, FieldsWithHotPixelsAlignWithinATenthOfAPixelAndSampleAsAlignTo) { RunOracle("images", "6 2"); }
+
+TEST(CliAlign, StacksReachTheExpectedNoiseDropTheTrailAndKeepStarsSharp) { RunOracle("stack", "3"); }
+
+// A few Gaussian stars at fixed places, moved by (dx, dy).
+float StarField(int column, int row, double dx, double dy) {
+  static const double kStars[][3] = {{12.3, 14.1, 900}, {40.7, 9.2, 600},  {25.5, 33.8, 1200}, {50.1, 47.6, 400},
+                                     {8.9, 52.3, 700},  {33.2, 21.7, 500}, {55.4, 28.8, 800},  {18.6, 44.4, 300}};
+  double value = 100.0;
+  for (const auto& s : kStars) {
+    const double q = (column - s[0] - dx) * (column - s[0] - dx) + (row - s[1] - dy) * (row - s[1] - dy);
+    value += s[2] * std::exp(-q / (2 * 1.4 * 1.4));
+  }
+  return static_cast<float>(value);
+}
+
+TEST(CliAlign, UsageUnreadableInputsNoTransformAndUnwritableOutputs) {
+  const std::string ref = MakeFile("ref.fit", -32, 2, 64, 64, 1, 0.0, [](int, int r, int c) {
+    return StarField(c, r, 0, 0);
+  });
+  const std::string in = MakeFile("in.fit", -32, 2, 64, 64, 1, 0.0, [](int, int r, int c) {
+    return StarField(c, r, 3, -2);
+  });
+  const std::string flat = MakeFile("flat.fit", -32, 2, 64, 64, 1, 0.0, [](int, int, int) { return 100.0f; });
+  const std::string out = (Scratch() / "out.fit").string();
+  const std::string missing = (Scratch() / "missing.fit").string();
+  const std::string noTransform = "quillet-cli: no transform found: the stars of " + flat +
+                                  " do not match those of the reference\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string err;  // "" when only the status matters
+  } cases[] = {
+      {{"align", ref, in}, 1, "usage: quillet-cli align REF IN OUT\n"},
+      {{"stack", "--method", "mode", out, ref, in}, 1, ""},
+      {{"stack", "--method", "mean", out, ref}, 1, ""},
+      {{"match", ref}, 1, ""},
+      {{"align", missing, in, out}, 2, Message302("missing.fit")},
+      {{"align", ref, missing, out}, 2, Message302("missing.fit")},
+      {{"stack", "--method", "sigma", out, ref, in, missing}, 2, Message302("missing.fit")},
+      {{"match", ref, in}, 2, Message302("ref.fit")},
+      {{"align", ref, flat, out}, 2, noTransform},
+      {{"stack", "--method", "median", out, ref, flat}, 2, noTransform},
+      {{"align", ref, in, "/dev/full"}, 3, "Quillet can't write the file \"full\"!  The disk may be full.\n"},
+      {{"stack", "--method", "mean", "/dev/full", ref, in}, 3, ""},
+  };
+  for (const Case& c : cases) {
+    Result result = RunCli(c.arguments);
+    EXPECT_EQ(result.status, c.status) << c.arguments[0] << " " << c.arguments[1];
+    if (c.status == 1 && c.err.empty())
+      EXPECT_NE(result.err.find("usage: quillet-cli " + c.arguments[0]), std::string::npos);
+    if (!c.err.empty()) EXPECT_EQ(result.err, c.err);
+  }
+  EXPECT_FALSE(fs::exists(out));
+}
+
+// The shift of the example: the star that sits at (c, j) in the
+// reference sits 3 columns right and 2 rows up in the other image.
+TEST(CliAlign, AWholePixelShiftIsFoundAndUndone) {
+  const std::string ref = MakeFile("ref.fit", -32, 2, 64, 64, 1, 0.0, [](int, int r, int c) {
+    return StarField(c, r, 0, 0);
+  });
+  const std::string in = MakeFile("in.fit", -32, 2, 64, 64, 1, 0.0, [](int, int r, int c) {
+    return StarField(c, r, 3, -2);
+  });
+  Result result = RunCli({"align", ref, in, (Scratch() / "out.fit").string()});
+  ASSERT_EQ(result.status, 0) << result.err;
+  double a, b, c, d, e, f, rms;
+  int pairs;
+  ASSERT_EQ(std::sscanf(result.out.c_str(), "pairs=%d rms=%lf map=%lf,%lf,%lf,%lf,%lf,%lf", &pairs, &rms, &a, &b, &c,
+                        &d, &e, &f),
+            8)
+      << result.out;
+  EXPECT_EQ(pairs, 8);
+  EXPECT_LT(rms, 0.01);
+  const double expected[] = {1, 0, 3, 0, 1, -2};
+  const double found[] = {a, b, c, d, e, f};
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(found[i], expected[i], 0.005) << i;
+}
+
+}  // namespace
+}  // namespace quillet
