@@ -222,11 +222,11 @@ constexpr DialogItemTemplate kClipImageItems[] = {
 // Align and Stack: the reference, the frames aligned to it, how they are
 // combined, and the progress of a run (Cancel stops it).
 constexpr DialogItemTemplate kAlignAndStackItems[] = {
-    {3, DIK_STATIC_TEXT, DIF_NONE, "&Reference:", 8, 10, 60, 8},
+    {3, DIK_STATIC_TEXT, DIF_NONE, "Reference:", 8, 10, 60, 8},
     {4, DIK_DROP_DOWN_LIST, DIF_VSCROLL, "", 72, 8, 152, 100},
-    {5, DIK_STATIC_TEXT, DIF_NONE, "&Frames to align and stack:", 8, 28, 200, 8},
+    {5, DIK_STATIC_TEXT, DIF_NONE, "Frames to align and stack:", 8, 28, 200, 8},
     {6, DIK_LIST_BOX, DIF_NONE, "", 8, 39, 216, 64},
-    {7, DIK_STATIC_TEXT, DIF_NONE, "&Combine by:", 8, 112, 60, 8},
+    {7, DIK_STATIC_TEXT, DIF_NONE, "Combine by:", 8, 112, 60, 8},
     {8, DIK_DROP_DOWN_LIST, DIF_NONE, "", 72, 110, 152, 60},
     {9, DIK_STATIC_TEXT, DIF_NONE, "", 8, 130, 216, 8},
     {10, DIK_PROGRESS_BAR, DIF_NONE, "", 8, 141, 216, 10},

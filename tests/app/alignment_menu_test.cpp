@@ -197,7 +197,7 @@ TEST_F(AlignmentMenuTest, UnmarkedStarFramesAreAlignedByTheirStarsAndTheMatchIsR
   Choose(kAlignTo, 2, 1);
   const std::string report = LastAlertText();
   EXPECT_EQ(report.rfind("The images were aligned by ", 0), 0u) << report;
-  EXPECT_NE(report.find(" pixels (rms)"), std::string::npos) << report;
+  EXPECT_NE(report.find(" pixels rms."), std::string::npos) << report;
   // The lookup truncates: pixel (c, j) takes the moved frame's (c + 6, j - 3),
   // which is the noiseless field half a pixel right of and below the reference's.
   const auto expected = MakeStarFrame("Expected", 160, 120, stars, 0.5, 0.5, 2, 0.0);

@@ -34,8 +34,7 @@ bool FindMap(const Image* source, const Image* target, AlignmentFit* fit, bool* 
 void ReportAutomaticMatch(int pairs, double rmsPixels) {
   char text[200];
   std::snprintf(text, sizeof text,
-                "The images were aligned by %d stars matched automatically; they lie %.2f pixels (rms) from "
-                "where the alignment puts them.",
+                "The images were aligned by %d stars matched automatically, with a residual of %.2f pixels rms.",
                 pairs, rmsPixels);
   ShowAlert(ALERT_INFORMATION, ALERT_OK, text);
 }

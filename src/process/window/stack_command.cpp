@@ -189,7 +189,10 @@ int32_t StackDialogCallback(int16_t event, Window* dialog, int32_t p1, int32_t) 
     return 1;
   }
   if (event != EVT_ITEM) return 1;
-  if (p1 == kCancel) {
+  if (p1 == kReference && !run->running) {
+    // The reference is stacked anyway; the list shows it as not among the others.
+    SetListItemSelected(GetItemControl(dialog, kFrames), GetItemValue(dialog, kReference), 0);
+  } else if (p1 == kCancel) {
     // While a run goes on, Cancel stops it; the run then ends the dialog.
     if (run->running)
       run->cancelled = true;
