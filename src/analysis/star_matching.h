@@ -8,8 +8,11 @@
 // - DetectStars gives stars brightest first, each position refined below a
 //   pixel; single-pixel spikes (hot pixels, cosmic-ray hits) are never stars.
 // - MatchStars succeeds only with a transform that the positions of many stars
-//   confirm; its matrix is then the least-squares affine fit over every
-//   confirmed pair, solved with SolveLinearSystem.  Cost grows with the number of
+//   confirm — more than chance would bring near target stars over all the
+//   candidate maps tried — and that is near a similarity (a turn of any angle,
+//   a mirror image, a scale from 1/4 to 4, under 10 % anisotropy); its matrix is
+//   then the least-squares affine fit over every confirmed pair, solved with
+//   SolveLinearSystem.  Cost grows with the number of
 //   stars (each star is paired with at most one other through a grid), never with
 //   its square.
 // - No user-interface dependency: the program and quillet-cli share these.

@@ -62,5 +62,38 @@ TEST(StarMatching, UnrelatedFieldsAndTooFewStarsGiveNoTransform) {
   EXPECT_NEAR(match.matrix[2][1], 0.0, 1e-6);
 }
 
+// Turns of any angle (a meridian flip is half a turn), mirror images and
+// binning are found as readily as small offsets.
+TEST(StarMatching, FindsTurnsMirrorImagesAndBinning) {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> position(0.0, 1000.0), flux(1e3, 1e5);
+  std::normal_distribution<double> jitter(0.0, 0.05);
+  std::vector<StarPosition> source(150);
+  for (StarPosition& s : source) s = {position(random), position(random), flux(random)};
+  std::sort(source.begin(), source.end(), [](auto& a, auto& b) { return a.flux > b.flux; });
+  const struct {
+    double degrees, scale;
+    bool mirror;
+  } cases[] = {{90, 1, false}, {180, 1, false}, {0, 1, true}, {37, 1, true}, {180, 0.5, false}, {10, 2, false}};
+  for (const auto& c : cases) {
+    const double t = c.degrees * 3.14159265358979 / 180;
+    const double m[3][2] = {{c.scale * std::cos(t) * (c.mirror ? -1 : 1), c.scale * std::sin(t) * (c.mirror ? -1 : 1)},
+                            {-c.scale * std::sin(t), c.scale * std::cos(t)},
+                            {500, 300}};
+    std::vector<StarPosition> target;
+    for (const StarPosition& s : source) {
+      StarPosition moved = s;
+      MapPoint(m, s.x, s.y, &moved.x, &moved.y);
+      moved.x += jitter(random), moved.y += jitter(random);
+      target.push_back(moved);
+    }
+    StarMatch match;
+    ASSERT_TRUE(MatchStars(source, target, &match)) << c.degrees << " " << c.scale << " " << c.mirror;
+    EXPECT_EQ(match.pairs, 150);
+    for (int i = 0; i < 3; ++i)
+      for (int k = 0; k < 2; ++k) EXPECT_NEAR(match.matrix[i][k], m[i][k], i < 2 ? 1e-3 : 0.5) << c.degrees;
+  }
+}
+
 }  // namespace
 }  // namespace quillet
