@@ -12,6 +12,7 @@
 #include "display/window/image_window.h"
 #include "display/window/image_window_list.h"
 #include "display/window/mouse_tools.h"
+#include "process/window/alignment_commands.h"
 #include "process/window/process_commands.h"
 #include "process/window/process_step.h"
 #include "toolkit/toolkit.h"
@@ -190,9 +191,17 @@ void DispatchMenuCommand(int16_t menu, int16_t item) {
       ProcessCommand(menu, item);
       UpdateMenus();
       break;
-    default:
-      // Align and Mosaic (139, 140) join with their operations.
+    case MENU_ALIGN:
+    case MENU_MOSAIC:
+      if (Window* other = NthImageWindow(item)) {
+        if (menu == MENU_ALIGN)
+          AlignImage(window, other);
+        else
+          MosaicImage(window, other);
+        UpdateMenus();
+      }
       break;
+    default: break;
   }
 }
 

@@ -86,6 +86,15 @@ FileFormat FindFormatName(const char* name);
 int WriteDocumentOutput(Image* image, FileFormat format, const DisplayOptions& options, const char* input,
                         const char* output);
 
+// An image file opened by content, or nullptr after the program's message that
+// it can't be read (cli_process.cpp).
+Image* ReadInputImage(const char* path);
+
+// Gives the image a new sample set of the given size (carrying the samples over
+// with `copy`) and the previous one back, or nullptr when the size is not one the
+// program holds or memory runs out (reported on standard error).
+FITSImage* ResizeSamples(Image* image, int64_t columns, int64_t rows, bool copy);
+
 // Processing (cli_process.cpp): operations applied left to right as the
 // program's Process commands, RGB combination and separation.
 int RunProcessCommand(int argc, char** argv);
@@ -109,6 +118,9 @@ int RunHistogramCommand(int argc, char** argv);
 
 // Exposures without the user interface (cli_capture.cpp).
 int RunCaptureCommand(int argc, char** argv);
+// Mosaic of two files registered by their stars (cli_mosaic.cpp).
+int RunMosaicCommand(int argc, char** argv);
+
 // Registering frames (cli_align.cpp): align REF IN OUT matches the stars and
 // resamples IN onto REF's grid as Align to does; stack --method M OUT REF IN...
 // aligns each IN to REF with Lanczos-3 resampling and combines them with REF.

@@ -146,26 +146,6 @@ bool ParseOperation(int argc, char** argv, int* index, Operation* operation) {
   return operation->choice != 0;
 }
 
-// Gives the image a new sample set of the given size (carrying the samples over
-// with `copy`) and the previous one back, or nullptr when the size is not one the
-// program holds or memory runs out (reported on standard error).
-FITSImage* ResizeSamples(Image* image, int64_t columns, int64_t rows, bool copy) {
-  if (!IsImageSizeAllowed(columns, rows)) {
-    std::fprintf(stderr, "quillet-cli: can't make an image of %lld x %lld pixels: each side must be 1 to %d pixels\n",
-                 static_cast<long long>(columns), static_cast<long long>(rows), kMaxAxisLength);
-    return nullptr;
-  }
-  FITSImage* previous = GetImageFITS(image);
-  FITSImage* resized = ResizeFITSImage(previous, static_cast<int32_t>(columns), static_cast<int32_t>(rows),
-                                       previous->naxis3, copy);
-  if (!resized) {
-    std::fprintf(stderr, "quillet-cli: out of memory\n");
-    return nullptr;
-  }
-  SetImageFITS(image, resized);
-  return previous;
-}
-
 // Applies one operation; a status of CliStatus.
 int Apply(Image* image, const Operation& op) {
   FITSImage* fits = GetImageFITS(image);
@@ -238,17 +218,34 @@ int Apply(Image* image, const Operation& op) {
   return CLI_OK;
 }
 
-Image* ReadInput(const char* path) {
-  Image* image = OpenImageFile(path);
-  if (!image) PrintFileMessage(STR_CANT_READ_FILE, path);
-  return image;
-}
-
 int WriteFits(Image* image, const char* input, const char* output) {
   return WriteDocumentOutput(image, FMT_FITS, DisplayOptions{}, input, output);
 }
 
 }  // namespace
+
+FITSImage* ResizeSamples(Image* image, int64_t columns, int64_t rows, bool copy) {
+  if (!IsImageSizeAllowed(columns, rows)) {
+    std::fprintf(stderr, "quillet-cli: can't make an image of %lld x %lld pixels: each side must be 1 to %d pixels\n",
+                 static_cast<long long>(columns), static_cast<long long>(rows), kMaxAxisLength);
+    return nullptr;
+  }
+  FITSImage* previous = GetImageFITS(image);
+  FITSImage* resized = ResizeFITSImage(previous, static_cast<int32_t>(columns), static_cast<int32_t>(rows),
+                                       previous->naxis3, copy);
+  if (!resized) {
+    std::fprintf(stderr, "quillet-cli: out of memory\n");
+    return nullptr;
+  }
+  SetImageFITS(image, resized);
+  return previous;
+}
+
+Image* ReadInputImage(const char* path) {
+  Image* image = OpenImageFile(path);
+  if (!image) PrintFileMessage(STR_CANT_READ_FILE, path);
+  return image;
+}
 
 int RunProcessCommand(int argc, char** argv) {
   const CliCommandEntry& usage = *FindCliCommand("process");
@@ -267,7 +264,7 @@ int RunProcessCommand(int argc, char** argv) {
     if (!ParseOperation(argc, argv, &i, &operation)) return PrintCommandUsage(usage);
     operations.push_back(operation);
   }
-  Image* image = ReadInput(input);
+  Image* image = ReadInputImage(input);
   if (!image) return CLI_READ_FAILED;
   int status = CLI_OK;
   for (const Operation& operation : operations)
@@ -285,7 +282,7 @@ int RunCombineCommand(int argc, char** argv) {
   Image* components[3] = {nullptr, nullptr, nullptr};
   int status = CLI_OK;
   for (int c = 0; c < 3 && status == CLI_OK; ++c)
-    if (!(components[c] = ReadInput(argv[1 + c]))) status = CLI_READ_FAILED;
+    if (!(components[c] = ReadInputImage(argv[1 + c]))) status = CLI_READ_FAILED;
   if (status == CLI_OK) {
     const Image* red = components[0];
     bool mono = true, sameSize = true;
@@ -314,7 +311,7 @@ int RunCombineCommand(int argc, char** argv) {
 
 int RunSeparateCommand(int argc, char** argv) {
   if (argc != 5) return PrintCommandUsage(*FindCliCommand("separate"));
-  Image* source = ReadInput(argv[1]);
+  Image* source = ReadInputImage(argv[1]);
   if (!source) return CLI_READ_FAILED;
   int status = CLI_OK;
   if (GetImageType(source) != IMAGE_RGB) {

@@ -36,6 +36,7 @@ constexpr CliCommandEntry kCommands[] = {
      "--camera NAME [--mode N] [--length S] [--count N] [--dark] [--filter N] [--temperature T] OUT_PATTERN\n"
      "  NAME: demo, cookbook-sim, cookbook, st7, st7-tracking, st8, st8-tracking, st5c, st237, pixcel255,\n"
      "        pixcel237, or a camera type's name; OUT_PATTERN's %d is the exposure number when --count > 1"},
+    {"mosaic", RunMosaicCommand, "A B OUT"},
     {"align", RunAlignCommand, "REF IN OUT"},
     {"match", RunMatchCommand, "SOURCE.txt TARGET.txt"},
     {"stack", RunStackCommand, "--method mean|median|sigma OUT REF IN..."},

@@ -219,6 +219,21 @@ constexpr DialogItemTemplate kClipImageItems[] = {
     {2, DIK_PUSH_BUTTON, DIF_NONE, "&Cancel", 172, 86, 50, 14},
 };
 
+// Align and Stack: the reference, the frames aligned to it, how they are
+// combined, and the progress of a run (Cancel stops it).
+constexpr DialogItemTemplate kAlignAndStackItems[] = {
+    {3, DIK_STATIC_TEXT, DIF_NONE, "Reference:", 8, 10, 60, 8},
+    {4, DIK_DROP_DOWN_LIST, DIF_VSCROLL, "", 72, 8, 152, 100},
+    {5, DIK_STATIC_TEXT, DIF_NONE, "Frames to align and stack:", 8, 28, 200, 8},
+    {6, DIK_LIST_BOX, DIF_NONE, "", 8, 39, 216, 64},
+    {7, DIK_STATIC_TEXT, DIF_NONE, "Combine by:", 8, 112, 60, 8},
+    {8, DIK_DROP_DOWN_LIST, DIF_NONE, "", 72, 110, 152, 60},
+    {9, DIK_STATIC_TEXT, DIF_NONE, "", 8, 130, 216, 8},
+    {10, DIK_PROGRESS_BAR, DIF_NONE, "", 8, 141, 216, 10},
+    {1, DIK_DEFAULT_PUSH_BUTTON, DIF_NONE, "&Stack", 118, 160, 50, 14},
+    {2, DIK_PUSH_BUTTON, DIF_NONE, "&Cancel", 174, 160, 50, 14},
+};
+
 constexpr uint8_t kPopUp = DF_CAPTION | DF_SYSMENU;
 
 constexpr DialogTemplate kTemplates[] = {
@@ -242,6 +257,8 @@ constexpr DialogTemplate kTemplates[] = {
     {DLG_SCALE_IMAGE, nullptr, "Scale Image", kPopUp, 0, 0, 216, 126, kSansSerif, 8, ITEMS_OF(kScaleImageItems)},
     {DLG_SHIFT_IMAGE, nullptr, "Shift Image", kPopUp, 0, 0, 204, 102, kSansSerif, 8, ITEMS_OF(kShiftImageItems)},
     {DLG_CLIP_IMAGE, nullptr, "Clip Image Data", kPopUp, 0, 0, 230, 108, kSansSerif, 8, ITEMS_OF(kClipImageItems)},
+    {DLG_ALIGN_AND_STACK, nullptr, "Align and Stack", kPopUp, 0, 0, 232, 182, kSansSerif, 8,
+     ITEMS_OF(kAlignAndStackItems)},
 };
 
 #undef ITEMS_OF
@@ -290,6 +307,8 @@ const char* DialogItemClassName(DialogItemKind kind) {
       return "msctls_progress32";
     case DIK_SCROLL_BAR:
       return "SCROLLBAR";
+    case DIK_LIST_BOX:
+      return "LISTBOX";
   }
   return "STATIC";
 }

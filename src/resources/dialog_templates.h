@@ -35,6 +35,7 @@ enum DialogTemplateNumber : int16_t {
   DLG_SCALE_IMAGE = 262,
   DLG_SHIFT_IMAGE = 263,
   DLG_CLIP_IMAGE = 264,
+  DLG_ALIGN_AND_STACK = 265,
 };
 
 // What kind of control an item is; the control class follows from the kind.
@@ -51,6 +52,7 @@ enum DialogItemKind : uint8_t {
   DIK_TRACKBAR,      // a slider without tick marks
   DIK_PROGRESS_BAR,
   DIK_SCROLL_BAR,
+  DIK_LIST_BOX,      // a list where the user picks any number of entries
 };
 
 // Extra item options.
@@ -96,8 +98,8 @@ const DialogTemplate* FindNamedDialogTemplate(const char* name);
 const DialogItemTemplate* FindDialogItem(const DialogTemplate* dialog, int item);
 
 // The platform class name the program reasons with for an item kind: "BUTTON",
-// "STATIC", "EDIT", "COMBOBOX", "SysTabControl32", "msctls_trackbar32",
-// "msctls_progress32" or "SCROLLBAR".
+// "STATIC", "EDIT", "COMBOBOX", "LISTBOX", "SysTabControl32",
+// "msctls_trackbar32", "msctls_progress32" or "SCROLLBAR".
 const char* DialogItemClassName(DialogItemKind kind);
 
 // Every template, for tools that show them all; `count` receives their number.

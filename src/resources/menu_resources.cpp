@@ -66,6 +66,7 @@ constexpr MenuItemResource kProcess[] = {
     {"&Invert", 0, MENU_GRAYED}, {"Cli&p...", 0, 0},          kSeparator,
     {"&Align to", 139, 0},      {"&Mosaic with", 140, 0},     kSeparator,
     {"RGB &Combine...", 0, 0},  {"RGB Se&parate", 0, 0},      {"RGB &Balance...", 0, 0},
+    kSeparator,                 {"Align and &Stack...", 0, 0},
 };
 
 // Add, Subtract, Multiply by and Divide by: the open images follow the separator.

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -120,6 +121,7 @@ ControlClass ControlClassOf(QWidget* control) {
       {"EDIT", CLASS_EDIT},             {"COMBOBOX", CLASS_COMBOBOX},
       {"SysTabControl32", CLASS_TAB},   {"msctls_trackbar32", CLASS_TRACKBAR},
       {"msctls_progress32", CLASS_PROGRESS}, {"SCROLLBAR", CLASS_SCROLLBAR},
+      {"LISTBOX", CLASS_LISTBOX},
   };
   for (const Row& row : kClasses)
     if (name.compare(QLatin1String(row.name), Qt::CaseInsensitive) == 0) return row.value;
@@ -227,6 +229,15 @@ QWidget* CreateTemplateControl(QWidget* parent, const DialogItemTemplate& row, c
     case DIK_SCROLL_BAR:
       control = NewScrollBar(parent, geometry.width() > geometry.height() ? Qt::Horizontal : Qt::Vertical);
       break;
+    case DIK_LIST_BOX: {
+      // A click toggles its entry, as in the platform's multiple-selection list.
+      auto* list = new QListWidget(parent);
+      list->setSelectionMode(QAbstractItemView::MultiSelection);
+      QObject::connect(list, &QListWidget::itemSelectionChanged, list,
+                       [list] { SendItemNotification(list, ITEM_SELECTED); });
+      control = list;
+      break;
+    }
   }
   Tag(control, row.item, DialogItemClassName(row.kind));
   if (buttonStyle >= 0) {
@@ -300,6 +311,7 @@ int16_t GetControlMaximum(Control* control) {
   switch (ControlClassOf(widget)) {
     case CLASS_BUTTON: return 1;
     case CLASS_COMBOBOX: return static_cast<int16_t>(static_cast<QComboBox*>(widget)->count());
+    case CLASS_LISTBOX: return static_cast<int16_t>(static_cast<QListWidget*>(widget)->count());
     case CLASS_TAB: return static_cast<int16_t>(static_cast<TabControl*>(widget)->tabs()->count());
     case CLASS_SCROLLBAR:
     case CLASS_TRACKBAR: return static_cast<int16_t>(static_cast<QAbstractSlider*>(widget)->maximum());
@@ -398,6 +410,36 @@ void DeleteComboItem(Control* combo, int16_t position) {
 void ReplaceComboItem(Control* combo, int16_t position, const char* text) {
   DeleteComboItem(combo, position);
   InsertComboItem(combo, position, text);
+}
+
+namespace {
+QListWidget* ListBoxOf(Control* list) {
+  QWidget* widget = QtControlOf(list);
+  return ControlClassOf(widget) == CLASS_LISTBOX ? static_cast<QListWidget*>(widget) : nullptr;
+}
+}  // namespace
+
+void InsertListItem(Control* list, int16_t position, const char* text) {
+  QListWidget* box = ListBoxOf(list);
+  if (box == nullptr || text == nullptr) return;
+  int at = position - 1;
+  if (at < 0 || at > box->count()) at = box->count();
+  box->insertItem(at, QString::fromUtf8(text));
+}
+
+void SetListItemSelected(Control* list, int16_t position, int on) {
+  QListWidget* box = ListBoxOf(list);
+  if (box == nullptr || position < 1 || position > box->count()) return;
+  QWidget* before = Toolkit().controlBeingSet;
+  Toolkit().controlBeingSet = box;  // the program's choice is not the user's
+  box->item(position - 1)->setSelected(on != 0);
+  Toolkit().controlBeingSet = before;
+}
+
+int IsListItemSelected(Control* list, int16_t position) {
+  QListWidget* box = ListBoxOf(list);
+  if (box == nullptr || position < 1 || position > box->count()) return 0;
+  return box->item(position - 1)->isSelected() ? 1 : 0;
 }
 
 // ---- Fonts ------------------------------------------------------------------------------------

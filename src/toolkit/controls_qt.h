@@ -38,6 +38,7 @@ enum ControlClass {
   CLASS_TRACKBAR,
   CLASS_PROGRESS,
   CLASS_SCROLLBAR,
+  CLASS_LISTBOX,
 };
 
 inline QWidget* QtControlOf(Control* control) { return reinterpret_cast<QWidget*>(control); }

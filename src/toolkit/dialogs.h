@@ -4,7 +4,7 @@
 // A dialog is a toolkit window: it has a Window record whose kind is its
 // template number and whose callback receives EVT_CREATE and EVT_ITEM.  Items
 // are addressed by their template number; values, minimums and maximums act by
-// the control's class (BUTTON, COMBOBOX, SysTabControl32, SCROLLBAR,
+// the control's class (BUTTON, COMBOBOX, LISTBOX, SysTabControl32, SCROLLBAR,
 // msctls_trackbar32, msctls_progress32) and are signed 16-bit; list positions
 // are 1-based.  Setting an item's text never produces ITEM_EDITED.  Modal
 // dialogs nest: each level disables only what it must and re-enables it.
@@ -84,6 +84,12 @@ void SetControlMaximum(Control* control, int16_t maximum);
 void InsertComboItem(Control* combo, int16_t position, const char* text);
 void DeleteComboItem(Control* combo, int16_t position);
 void ReplaceComboItem(Control* combo, int16_t position, const char* text);
+
+// Multiple-selection lists (LISTBOX): entries at 1-based positions (beyond the
+// end appends), each selected or not; GetControlMaximum gives their number.
+void InsertListItem(Control* list, int16_t position, const char* text);
+void SetListItemSelected(Control* list, int16_t position, int on);
+int IsListItemSelected(Control* list, int16_t position);
 
 // Font styles: bit 1 bold, 2 italic, 4 underline, 128 strike-out.  `height` in
 // pixels (negative: character height, as fonts are described on the platform).

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "toolkit/controls_qt.h"
 #include "toolkit/dialogs_qt.h"
@@ -32,6 +33,7 @@ struct Harness {
   std::deque<Script> queue;
   int unscripted = 0;
   std::string alertText;
+  std::vector<std::string> alertTexts;  // every alert since the scripts were cleared
   int alertIcon = 0;
   int alertButtons = 0;
   std::string promptText;
@@ -131,6 +133,7 @@ void ScriptPageSetup(bool confirm) {
 }
 
 const char* LastAlertText() { return TheHarness().alertText.c_str(); }
+std::vector<std::string> ShownAlertTexts() { return TheHarness().alertTexts; }
 int LastAlertIcon() { return TheHarness().alertIcon; }
 int LastAlertButtons() { return TheHarness().alertButtons; }
 const char* LastPromptText() { return TheHarness().promptText.c_str(); }
@@ -165,6 +168,7 @@ bool TakeScriptedAlert(int icon, int buttons, const char* text, int* answer) {
   Harness& h = TheHarness();
   if (!h.enabled) return false;
   h.alertText = text != nullptr ? text : "";
+  h.alertTexts.push_back(h.alertText);
   h.alertIcon = icon;
   h.alertButtons = buttons;
   Script script;

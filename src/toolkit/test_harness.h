@@ -27,6 +27,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "toolkit/toolkit.h"
 #include "toolkit/user_actions.h"  // what scripts do in dialogs
@@ -59,6 +61,8 @@ void ScriptPageSetup(bool confirm);
 
 // What the last scripted question showed.
 const char* LastAlertText();
+// The texts of every alert shown since the scripts were last cleared, in order.
+std::vector<std::string> ShownAlertTexts();
 int LastAlertIcon();
 int LastAlertButtons();
 const char* LastPromptText();

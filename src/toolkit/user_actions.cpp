@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSlider>
 
@@ -43,6 +44,13 @@ void ChooseComboItem(Window* dialog, int16_t item, int16_t position) {
   if (combo == nullptr || !combo->isEnabled() || position < 1 || position > combo->count()) return;
   combo->setCurrentIndex(position - 1);
   emit combo->activated(position - 1);
+}
+
+void ClickListItem(Window* dialog, int16_t item, int16_t position) {
+  auto* list = qobject_cast<QListWidget*>(Item(dialog, item));
+  if (list == nullptr || !list->isEnabled() || position < 1 || position > list->count()) return;
+  QListWidgetItem* entry = list->item(position - 1);
+  entry->setSelected(!entry->isSelected());
 }
 
 void ChooseTab(Window* dialog, int16_t item, int16_t position) {

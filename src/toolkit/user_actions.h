@@ -13,6 +13,8 @@ namespace quillet {
 void ClickItem(Window* dialog, int16_t item);
 void TypeItemText(Window* dialog, int16_t item, const char* text);
 void ChooseComboItem(Window* dialog, int16_t item, int16_t position);
+// Clicks an entry of a multiple-selection list: it toggles.
+void ClickListItem(Window* dialog, int16_t item, int16_t position);
 void ChooseTab(Window* dialog, int16_t item, int16_t position);
 // Drags a slider or scroll bar's thumb to `value` and lets it go
 // (SCROLL_THUMBTRACK, then SCROLL_THUMBDONE).

@@ -7,6 +7,7 @@
 
 #include "app/application.h"
 #include "app_test_support.h"
+#include "image_window_fixtures.h"
 #include "display/display_settings.h"
 #include "display/window/image_window.h"
 #include "display/window/image_window_list.h"
@@ -23,64 +24,6 @@ constexpr int16_t kEdit = 2, kProcess = 4;
 constexpr int16_t kUndo = 1;
 constexpr int16_t kAdd = 1, kDivide = 4, kFlipH = 6, kFlipV = 7, kTrim = 8, kShift = 9, kScale = 10, kRotate = 11,
                   kConvolve = 12, kInvert = 13, kClip = 14, kCombine = 19, kSeparate = 20, kBalance = 21;
-
-using Plane = std::vector<std::vector<float>>;
-
-// A shown image window holding the planes (mono for one, RGB for three).
-Window* OpenSamples(const std::vector<Plane>& planes, const char* title = "Test") {
-  const int16_t rows = static_cast<int16_t>(planes[0].size()), columns = static_cast<int16_t>(planes[0][0].size());
-  Image* image = CreateImage(title, planes.size() == 3 ? IMAGE_RGB : IMAGE_MONO,
-                             static_cast<int16_t>(planes.size()), rows, columns);
-  for (std::size_t p = 0; p < planes.size(); ++p)
-    for (int16_t r = 0; r < rows; ++r)
-      std::memcpy(GetImageFITS(image)->data[p][r], planes[p][r].data(), sizeof(float) * columns);
-  Window* window = CreateImageWindow(image);
-  ImageChanged(image);
-  SetImageWindowModified(window, 0);
-  SelectWindow(window);
-  CropImageWindow(window);
-  Pump();
-  return window;
-}
-
-// A ramp of rows x columns: value = row * columns + column + 1.
-Plane Ramp(int16_t rows, int16_t columns) {
-  Plane plane(rows, std::vector<float>(columns));
-  for (int16_t r = 0; r < rows; ++r)
-    for (int16_t c = 0; c < columns; ++c) plane[r][c] = static_cast<float>(r * columns + c + 1);
-  return plane;
-}
-
-// Everything Undo must put back: size, sample bits, selection bounds, modified flag.
-struct Snapshot {
-  int16_t columns, rows, planes;
-  std::vector<uint32_t> bits;
-  bool hasSelection;
-  int16_t left, top, right, bottom;
-  int modified;
-  bool operator==(const Snapshot&) const = default;
-};
-
-Snapshot Take(Window* window) {
-  Snapshot shot{};
-  Image* image = GetImageWindowImage(window);
-  shot.columns = GetImageWidth(image);
-  shot.rows = GetImageHeight(image);
-  shot.planes = GetImagePlaneCount(image);
-  for (int16_t p = 0; p < shot.planes; ++p)
-    for (int16_t r = 0; r < shot.rows; ++r)
-      for (int16_t c = 0; c < shot.columns; ++c) {
-        uint32_t word;
-        const float value = GetImageSample(image, p, r, c);
-        std::memcpy(&word, &value, 4);
-        shot.bits.push_back(word);
-      }
-  const ImageObject* selection = GetImageWindowRecord(window)->selection;
-  shot.hasSelection = selection != nullptr;
-  if (selection) GetObjectBounds(selection, &shot.left, &shot.top, &shot.right, &shot.bottom);
-  shot.modified = GetImageWindowModified(window);
-  return shot;
-}
 
 std::string UndoText() {
   QAction* action = MenuAction(kEdit, kUndo);

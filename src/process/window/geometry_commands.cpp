@@ -10,7 +10,11 @@
 namespace quillet {
 namespace {
 
-// Refuses a result size the program can't hold, saying so; true when it can.
+int16_t Width(Window* window) { return GetImageWidth(GetImageWindowImage(window)); }
+int16_t Height(Window* window) { return GetImageHeight(GetImageWindowImage(window)); }
+
+}  // namespace
+
 bool AcceptSize(int64_t columns, int64_t rows) {
   if (IsImageSizeAllowed(columns, rows)) return true;
   char text[200];
@@ -20,11 +24,6 @@ bool AcceptSize(int64_t columns, int64_t rows) {
   ShowAlert(ALERT_INFORMATION, ALERT_OK, text);
   return false;
 }
-
-int16_t Width(Window* window) { return GetImageWidth(GetImageWindowImage(window)); }
-int16_t Height(Window* window) { return GetImageHeight(GetImageWindowImage(window)); }
-
-}  // namespace
 
 int FlipImage(Window* window, int16_t item) {
   if (!GetImageWindowRecord(window) || (item != 6 && item != 7)) return 0;

@@ -12,6 +12,9 @@
 
 namespace quillet {
 
+// Refuses a result size the program can't hold, saying so; true when it can.
+bool AcceptSize(int64_t columns, int64_t rows);
+
 // item 6: left to right; item 7: top to bottom.
 int FlipImage(Window* window, int16_t item);
 // Cuts (or, with negative margins, extends with zeros) the sides.

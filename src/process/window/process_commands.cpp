@@ -17,7 +17,7 @@ namespace {
 constexpr int16_t kAddMenu = 130, kDivideMenu = 133, kRotateMenu = 134, kConvolveMenu = 135, kProcessMenu = 260;
 // Process menu items.
 constexpr int16_t kFlipHorizontally = 6, kFlipVertically = 7, kTrim = 8, kShift = 9, kScale = 10, kInvert = 13,
-                  kClip = 14, kCombine = 19, kSeparate = 20, kBalance = 21;
+                  kClip = 14, kCombine = 19, kSeparate = 20, kBalance = 21, kAlignAndStack = 23;
 // Rotate submenu items; the first three turn by 90, 180 and 270 degrees.
 constexpr int16_t kRotateOther = 4;
 // The arithmetic submenus list the open images from this item on.
@@ -60,9 +60,13 @@ void ProcessItem(Window* window, int16_t item) {
 }  // namespace
 
 void ProcessCommand(int16_t menu, int16_t item) {
-  // RGB Combine works on whatever images are open, not on the one in front.
+  // RGB Combine and Align and Stack work on whatever images are open, not on the one in front.
   if (menu == kProcessMenu && item == kCombine) {
     CombineRGBCommand();
+    return;
+  }
+  if (menu == kProcessMenu && item == kAlignAndStack) {
+    AlignAndStackCommand();
     return;
   }
   Window* window = CurrentImageWindow();
@@ -118,6 +122,7 @@ void ResetProcessDialogValues() {
   ResetGeometryDialogValues();
   ResetClipValues();
   ResetRGBCombineChoices();
+  ResetStackDialogValues();
 }
 
 }  // namespace quillet

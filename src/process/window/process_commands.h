@@ -32,6 +32,8 @@ void ClipImage(Window* window);
 void CombineRGBCommand();
 void SeparateRGB(Window* window);
 void BalanceRGB(Window* window);
+// Aligns chosen open images to a reference and combines them into a new window.
+void AlignAndStackCommand();
 
 // The values the dialogs remember back to their starting values, as at program
 // start (for tests that run the commands more than once); one per dialog file.
@@ -39,5 +41,6 @@ void ResetProcessDialogValues();
 void ResetGeometryDialogValues();
 void ResetClipValues();
 void ResetRGBCombineChoices();
+void ResetStackDialogValues();
 
 }  // namespace quillet

@@ -97,6 +97,25 @@ void CancelStep(ProcessStep* step) {
   step->record->modified = step->modified;
 }
 
+Window* ShowNewImage(Image* image) {
+  Window* window = CreateImageWindow(image);
+  if (!window) {
+    DestroyImage(image);
+    ShowStringAlert(ALERT_OK, STR_NO_MEMORY);
+  }
+  return window;
+}
+
+void FinishNewWindow(Window* window) {
+  ImageWindow* record = GetImageWindowRecord(window);
+  UpdateDisplayScaling(&record->view);
+  RenderDisplayBitmap(&record->view);
+  SetImageWindowModified(window, 1);
+  // Shown first: only a shown window knows how much its frame adds around the picture.
+  SelectWindow(window);
+  CropImageWindow(window);
+}
+
 const char* GetUndoStepName(Window* window) { return window ? PeekUndoName(window) : nullptr; }
 
 bool UndoLastStep(Window* window) {

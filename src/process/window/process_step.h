@@ -46,6 +46,12 @@ void EndStep(ProcessStep* step, const char* name, unsigned finish);
 // being written; the modified flag is as before.  Nothing is recorded.
 void CancelStep(ProcessStep* step);
 
+// Shows a new image in a new window; nullptr (image destroyed, memory alerted)
+// when the window can't be made.  FinishNewWindow then scales and renders it,
+// marks it modified and brings it to the front at its picture's size.
+Window* ShowNewImage(Image* image);
+void FinishNewWindow(Window* window);
+
 // "Rotate" and the like when the window has a step to undo, else nullptr.
 const char* GetUndoStepName(Window* window);
 // Puts the window's image back as it was before its newest step: samples, size,

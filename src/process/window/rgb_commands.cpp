@@ -49,27 +49,6 @@ int32_t CombineDialogCallback(int16_t event, Window* dialog, int32_t p1, int32_t
   return 1;
 }
 
-// Shows a new image in a new window, modified and in front; false (image
-// destroyed, memory alerted) when the window can't be made.
-Window* ShowNewImage(Image* image) {
-  Window* window = CreateImageWindow(image);
-  if (!window) {
-    DestroyImage(image);
-    ShowStringAlert(ALERT_OK, STR_NO_MEMORY);
-  }
-  return window;
-}
-
-void FinishNewWindow(Window* window) {
-  ImageWindow* record = GetImageWindowRecord(window);
-  UpdateDisplayScaling(&record->view);
-  RenderDisplayBitmap(&record->view);
-  SetImageWindowModified(window, 1);
-  // Shown first: only a shown window knows how much its frame adds around the picture.
-  SelectWindow(window);
-  CropImageWindow(window);
-}
-
 // The Balance dialog's working window; the weights themselves are the display's.
 int32_t BalanceDialogCallback(int16_t event, Window* dialog, int32_t p1, int32_t p2) {
   Window* window = static_cast<Window*>(GetWindowData(dialog));
