@@ -236,6 +236,10 @@ int16_t AbortCameraExposure(Camera* camera) {
   return result;
 }
 
+bool CameraFramePending(Camera* camera) {
+  return camera->exposureState == EXPOSURE_EXPOSING && CallDriver(camera, CAM_FRAME_PENDING) == 1;
+}
+
 int16_t EndCameraReadout(Camera* camera) {
   if (camera->exposureState != EXPOSURE_DOWNLOADING) return 0;
   int16_t result = CallDriver(camera, CAM_END_READOUT);

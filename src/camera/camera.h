@@ -45,6 +45,10 @@ enum CameraCommand : int16_t {
   CAM_QUERY_REGULATION = 102,
   CAM_READOUT_MODE = 103,
   CAM_ANTIBLOOM_NAME = 104,
+  // 1 while the running exposure's frame is still on its way from a camera that
+  // times its exposures itself; 0 once it can be ended and read, and from every
+  // driver that does not handle the command (the program's own timing decides).
+  CAM_FRAME_PENDING = 105,
 };
 
 // For drivers answering a list enumeration: copies entry `index` (1-based) of
@@ -166,6 +170,8 @@ int16_t GetCameraReadoutModeIndex(const Camera* camera);
 int16_t StartCameraExposure(Camera* camera, int16_t wait);
 int16_t EndCameraExposure(Camera* camera);
 int16_t AbortCameraExposure(Camera* camera);
+// True while exposing and the driver says the frame has not arrived yet.
+bool CameraFramePending(Camera* camera);
 int16_t EndCameraReadout(Camera* camera);
 int16_t SkipCameraLines(Camera* camera, int16_t lines);
 // Reads the next line's columns first..last into row[first..last]; nothing else of

@@ -318,7 +318,8 @@ void CameraIdleTick(Camera* camera) {
   if (state == EXPOSURE_DOWNLOADING) return;
   if (state == EXPOSURE_EXPOSING) {
     RefreshExposureStatus(kStatusIntervalMs);
-    if (elapsed >= camera->exposureLength) FinishExposure(camera);
+    // A camera that times its own exposures may still be sending the frame.
+    if (elapsed >= camera->exposureLength && !CameraFramePending(camera)) FinishExposure(camera);
   } else if (camera->currentExposureItem) {
     StartNextExposure(camera);
   }
