@@ -46,30 +46,6 @@ void FitEditField(Window* window) {
   SetItemRect(window, kEditItem, &client);
 }
 
-bool IsBlankCard(const char* card) {
-  for (int i = 0; i < kFITSCardLength; ++i)
-    if (card[i] != ' ') return false;
-  return true;
-}
-
-// Index of the last card that holds anything, or -1.
-int32_t LastUsedCard(FITSHeader header) {
-  int32_t last = -1;
-  for (int32_t i = 0; header && header[i]; ++i)
-    if (!IsBlankCard(header[i])) last = i;
-  return last;
-}
-
-// Puts a blank card at `index`, moving the cards from there to the last used
-// one down by one.  False when the header can't grow.
-bool InsertBlankCard(FITSHeader* header, int32_t index) {
-  const int32_t last = LastUsedCard(*header);
-  if (!SetFITSCard(header, last + 1, "")) return false;
-  for (int32_t i = last; i >= index; --i) std::memcpy((*header)[i + 1], (*header)[i], kFITSCardLength);
-  std::memset((*header)[index], ' ', kFITSCardLength);
-  return true;
-}
-
 // The keywords of the axis cards and the values the sample array gives them.
 struct AxisCard {
   const char* keyword;  // padded to 8, so NAXIS doesn't match NAXIS1
@@ -99,7 +75,7 @@ bool MendAxisCards(FITSHeader* header, const FITSImage* samples) {
       }
     }
     const bool needed = axis == 0 || axis <= samples->naxis;
-    if (!found && needed && InsertBlankCard(header, previous + 1)) {
+    if (!found && needed && InsertBlankFITSCard(header, previous + 1)) {
       PutIntegerCard(header, ++previous, axes[axis].keyword, axes[axis].value);
       changed = true;
     }
@@ -111,7 +87,7 @@ bool MendAxisCards(FITSHeader* header, const FITSImage* samples) {
 void MendEndCard(FITSHeader* header) {
   int32_t index = 0;
   if (FindFITSCard(*header, kEndKeyword, &index)) return;
-  PutKeywordCard(header, LastUsedCard(*header) + 1, "END");
+  PutKeywordCard(header, LastUsedFITSCard(*header) + 1, "END");
 }
 
 void CloseHeaderWindow(Window* window) {

@@ -21,4 +21,9 @@ uint32_t WaitTicks(uint32_t milliseconds) {
   return elapsed;
 }
 
+int64_t GetUtcMilliseconds() {
+  auto now = std::chrono::system_clock::now().time_since_epoch();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+}
+
 }  // namespace quillet

@@ -18,4 +18,8 @@ uint32_t GetTickCount();
 // have passed on the tick count; gives the milliseconds that actually passed.
 uint32_t WaitTicks(uint32_t milliseconds);
 
+// The calendar time in milliseconds since 1970-01-01 00:00 UTC, for stamping
+// exposures; unlike the tick count it can jump when the system clock is set.
+int64_t GetUtcMilliseconds();
+
 }  // namespace quillet

@@ -65,6 +65,7 @@ void SetDefaults(Camera* camera, const CameraType& type, int16_t filterId, int16
   camera->readoutModeIndex = 1;
   camera->antibloomIndex = 1;
   camera->driver = type.driver;
+  camera->typeName = type.name;
   SetCameraFileNamePattern(camera, "New Exposure");
 }
 
@@ -211,11 +212,30 @@ int16_t SetCameraReadoutMode(Camera* camera, int16_t index) {
 
 int16_t GetCameraReadoutModeIndex(const Camera* camera) { return camera->readoutModeIndex; }
 
+void GetCameraBinning(Camera* camera, int16_t index, int16_t* xBinning, int16_t* yBinning) {
+  const int16_t keptIndex = camera->readoutModeIndex;
+  const int16_t keptX = camera->xBinning;
+  const int16_t keptY = camera->yBinning;
+  camera->readoutModeIndex = index;
+  camera->xBinning = 1;
+  camera->yBinning = 1;
+  const bool answered = CallDriver(camera, CAM_READOUT_BINNING) == 1;
+  *xBinning = answered && camera->xBinning > 0 ? camera->xBinning : 1;
+  *yBinning = answered && camera->yBinning > 0 ? camera->yBinning : 1;
+  camera->readoutModeIndex = keptIndex;
+  camera->xBinning = keptX;
+  camera->yBinning = keptY;
+}
+
 int16_t StartCameraExposure(Camera* camera, int16_t wait) {
   if (camera->exposureState != EXPOSURE_IDLE) return 0;
   camera->waitFlag = wait;
+  // Stamped before the driver runs: with the wait flag it returns only when the
+  // exposure is over.
+  const int64_t startTime = GetUtcMilliseconds();
   int16_t result = CallDriver(camera, CAM_START_EXPOSURE);
   if (result == 1) {
+    camera->exposureStartTime = startTime;
     camera->exposureState = EXPOSURE_EXPOSING;
     camera->exposureStart = GetTickCount();
   }

@@ -45,10 +45,14 @@ enum CameraCommand : int16_t {
   CAM_QUERY_REGULATION = 102,
   CAM_READOUT_MODE = 103,
   CAM_ANTIBLOOM_NAME = 104,
+  // Reads the readout mode index, writes the binning fields: how many sensor
+  // columns and rows make one pixel of that mode.  A driver that does not handle
+  // it answers 0, and the mode counts as 1 x 1.
+  CAM_READOUT_BINNING = 105,
   // 1 while the running exposure's frame is still on its way from a camera that
   // times its exposures itself; 0 once it can be ended and read, and from every
   // driver that does not handle the command (the program's own timing decides).
-  CAM_FRAME_PENDING = 105,
+  CAM_FRAME_PENDING = 106,
 };
 
 // For drivers answering a list enumeration: copies entry `index` (1-based) of
@@ -136,6 +140,17 @@ struct Camera {
   int16_t exposureState;
   uint32_t exposureStart;  // tick count when the running exposure started
   int16_t linesRead;
+
+  // Added after the fixed fields above; what the exposure metadata (FITS header
+  // keywords, exposure_metadata.h) is made of besides the fields above.
+  int16_t xBinning;  // output of CAM_READOUT_BINNING
+  int16_t yBinning;
+  const char* typeName;  // the camera table row's name (INSTRUME); static text
+  // UTC milliseconds since 1970 when the running or last exposure started
+  // (DATE-OBS).  StartCameraExposure stamps it just before the driver starts the
+  // exposure; a driver that learns the true start later (a camera reporting it
+  // with the image) may overwrite it before the download.
+  int64_t exposureStartTime;
 };
 
 // Connection and enumeration of the camera's capabilities.
@@ -165,6 +180,9 @@ int16_t GetCameraReadoutMode(Camera* camera, int16_t index, int16_t* width, int1
                              char* name);
 int16_t SetCameraReadoutMode(Camera* camera, int16_t index);
 int16_t GetCameraReadoutModeIndex(const Camera* camera);
+// The binning of readout mode `index` (CAM_READOUT_BINNING); 1 x 1 when the driver
+// does not say.  The stored index and binning fields are left as they were.
+void GetCameraBinning(Camera* camera, int16_t index, int16_t* xBinning, int16_t* yBinning);
 
 // Exposure and readout, guarded by the exposure state.
 int16_t StartCameraExposure(Camera* camera, int16_t wait);

@@ -368,6 +368,16 @@ int16_t DescribeReadoutMode(Camera* camera) {
   return 1;
 }
 
+// A mode's binning is the columns and rows its converter reads combine; the
+// selected mode stays as it is.
+int16_t DescribeBinning(Camera* camera) {
+  const int16_t index = camera->readoutModeIndex;
+  if (index < 1 || index > kModeCount) return 0;
+  camera->xBinning = gCookbook.modes[index - 1].horizontalFactor;
+  camera->yBinning = gCookbook.modes[index - 1].verticalFactor;
+  return 1;
+}
+
 int16_t OpenCookbookCamera(Camera* camera) {
   const uint16_t address =
       GetParallelPortAddress(static_cast<uint16_t>(camera->portNumber - kFirstParallelPort));
@@ -435,6 +445,8 @@ int16_t CookbookCameraDriver(int16_t command, Camera* camera) {
       return 1;
     case CAM_READOUT_MODE:
       return DescribeReadoutMode(camera);
+    case CAM_READOUT_BINNING:
+      return DescribeBinning(camera);
     case CAM_ANTIBLOOM_NAME:
       if (camera->antibloomIndex != 1) return 0;
       std::snprintf(camera->name, sizeof camera->name, "%s", "None");

@@ -5,6 +5,7 @@
 #include "base/ticks.h"
 #include "camera/camera.h"
 #include "camera/camera_user_interface.h"
+#include "camera/exposure_metadata.h"
 #include "image/image.h"
 #include "image/image_object.h"
 #include "resources/string_table.h"
@@ -73,6 +74,23 @@ bool GiveUserInterfaceTurn(const Camera* camera) {
   return camera->exposureState == EXPOSURE_DOWNLOADING;
 }
 
+// What this frame does to the image, by the same rules as CombineLine.
+FrameEffect FrameEffectOf(const Camera* camera, int16_t plane) {
+  const bool summing =
+      camera->exposureMode == EXPOSURE_MULTIPLE_COMBINED && camera->exposureCounter > 1;
+  if (!camera->lightFrame && camera->darkFrameMode != DARK_ONLY) return FRAME_SUBTRACTED;
+  if (summing) return FRAME_ADDS;
+  return plane != 0 ? FRAME_FILLS_PLANE : FRAME_REPLACES;
+}
+
+// The header says what the image now holds; whatever rows arrive belong to this frame.
+bool RecordFrame(Camera* camera, Image* image, int16_t plane) {
+  FrameMetadata frame;
+  GatherFrameMetadata(camera, &frame);
+  return RecordFrameInHeader(&GetImageFITS(image)->header, frame, FrameEffectOf(camera, plane),
+                             camera->exposureMode == EXPOSURE_MULTIPLE_COMBINED);
+}
+
 int16_t DownloadRows(Camera* camera, Image* image, const ImageObject* region, float* line) {
   int16_t position = 1;
   if (!QueryCameraFilter(camera, &position)) position = FILTER_CLEAR;
@@ -81,6 +99,10 @@ int16_t DownloadRows(Camera* camera, Image* image, const ImageObject* region, fl
   const int16_t plane = TargetPlane(mode, position);
   const bool copyToAllPlanes = mode == EXPOSURE_COLOR && GetImagePlaneCount(image) >= 3 &&
                                (position < FILTER_RED || position > FILTER_BLUE);
+  if (!RecordFrame(camera, image, plane)) {
+    Alert(CAMERA_ALERT_WARNING, FindStringResource(STR_NO_MEMORY));
+    return 0;
+  }
 
   if (region->top > 0 && SkipCameraLines(camera, region->top) != 1) {
     Alert(CAMERA_ALERT_WARNING, kCantDownload);

@@ -10,6 +10,9 @@
 //   dark frame, "Only", otherwise                  dark  = line; image = line
 //   dark frame, any other dark frame mode          dark  = line; image -= line
 //
+// The image's FITS header is brought up to date with the frame's metadata before
+// the rows are read (exposure_metadata.h).
+//
 // In the colour mode the filter position chooses the plane (green 1, blue 2, else 0),
 // and a frame taken through no colour filter is copied into all three planes.
 //

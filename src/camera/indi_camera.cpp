@@ -470,6 +470,10 @@ int16_t IndiCameraDriver(int16_t command, Camera* camera) {
       return 1;
     case CAM_READOUT_MODE:
       return DescribeReadoutMode(camera);
+    case CAM_READOUT_BINNING:
+      if (camera->readoutModeIndex < 1 || camera->readoutModeIndex > Session(camera)->modeCount) return 0;
+      camera->xBinning = camera->yBinning = camera->readoutModeIndex;
+      return 1;
     case CAM_ANTIBLOOM_NAME:
       return camera->antibloomIndex == 1 ? CopyCameraListName(camera, kAntibloomNames, 1, 1) : 0;
     default:

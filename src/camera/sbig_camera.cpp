@@ -197,6 +197,14 @@ int16_t DescribeReadoutMode(Camera* camera) {
   return 1;
 }
 
+// The library's readout mode codes 0, 1 and 2 bin 1 x 1, 2 x 2 and 3 x 3 pixels.
+int16_t DescribeBinning(Camera* camera) {
+  CcdReadoutMode mode;
+  if (!OfferedMode(camera, camera->readoutModeIndex, &mode)) return 0;
+  camera->xBinning = camera->yBinning = static_cast<int16_t>(mode.code + 1);
+  return 1;
+}
+
 bool QueryFilterStatus(uint16_t* status) {
   uint8_t results[2];
   if (!CallWords(SBIG_QUERY_STATUS, {SBIG_MOVE_FILTER}, results)) return false;
@@ -320,6 +328,8 @@ int16_t SbigCameraDriver(int16_t command, Camera* camera) {
       return 1;
     case CAM_READOUT_MODE:
       return DescribeReadoutMode(camera);
+    case CAM_READOUT_BINNING:
+      return DescribeBinning(camera);
     case CAM_ANTIBLOOM_NAME:
       return CopyCameraListName(camera, kAntibloomNames, static_cast<int>(std::size(kAntibloomNames)), camera->antibloomIndex);
     default:

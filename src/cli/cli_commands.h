@@ -2,7 +2,9 @@
 //
 // A command is a function over its own arguments (argv[0] is the command name)
 // returning the process exit status: 0 success, 1 bad arguments, 2 an input file
-// can't be read, 3 an output file can't be created or written.
+// can't be read, 3 an output file can't be created or written, 4 the camera can't
+// be opened or fails, 130 stopped by Ctrl+C (SIGINT), the status a shell gives a
+// program that signal ended.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,8 @@ enum CliStatus : int {
   CLI_USAGE = 1,
   CLI_READ_FAILED = 2,
   CLI_WRITE_FAILED = 3,
+  CLI_CAMERA_FAILED = 4,
+  CLI_INTERRUPTED = 130,
 };
 
 using CliCommand = int (*)(int argc, char** argv);
@@ -41,6 +45,11 @@ int WriteOutputFile(const char* path, OutputWriter write, void* context);
 int PrintCommandUsage(const CliCommandEntry& entry);
 // The table entry of a command by name, for usage messages; nullptr if unknown.
 const CliCommandEntry* FindCliCommand(const char* name);
+
+// Option values (cli_convert.cpp): a whole decimal number from low to high, and a
+// real number; each must be the whole text.
+bool ParseWholeNumber(const char* text, long low, long high, int16_t* value);
+bool ParseRealNumber(const char* text, float* value);
 
 // FITS commands (cli_fits.cpp).
 int RunInfoCommand(int argc, char** argv);
@@ -97,6 +106,9 @@ int RunSkyCommand(int argc, char** argv);
 // (cli_header_histogram.cpp).
 int RunHeaderCommand(int argc, char** argv);
 int RunHistogramCommand(int argc, char** argv);
+
+// Exposures without the user interface (cli_capture.cpp).
+int RunCaptureCommand(int argc, char** argv);
 
 // Further command groups declare their functions here and add a row to the
 // table in main.cpp.

@@ -27,20 +27,6 @@ constexpr FormatName kFormatNames[] = {
     {"tiff", FMT_TIFF}, {"tiff16", FMT_TIFF16}, {"bmp", FMT_BMP},
 };
 
-bool ParseWhole(const char* text, long low, long high, int16_t* value) {
-  char* end = nullptr;
-  long number = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || number < low || number > high) return false;
-  *value = static_cast<int16_t>(number);
-  return true;
-}
-
-bool ParseReal(const char* text, float* value) {
-  char* end = nullptr;
-  *value = std::strtof(text, &end);
-  return end != text && *end == '\0';
-}
-
 bool NeedsDisplayedPicture(FileFormat format) {
   return format != FMT_FITS && format != FMT_TIFF16;
 }
@@ -58,6 +44,20 @@ bool WriteConverted(std::FILE* stream, const char* path, void* context) {
 }
 
 }  // namespace
+
+bool ParseWholeNumber(const char* text, long low, long high, int16_t* value) {
+  char* end = nullptr;
+  long number = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || number < low || number > high) return false;
+  *value = static_cast<int16_t>(number);
+  return true;
+}
+
+bool ParseRealNumber(const char* text, float* value) {
+  char* end = nullptr;
+  *value = std::strtof(text, &end);
+  return end != text && *end == '\0';
+}
 
 FileFormat FindFormatName(const char* name) {
   for (const FormatName& entry : kFormatNames)
@@ -87,14 +87,14 @@ int ParseDisplayOptions(int argc, char** argv, int* index, DisplayOptions* optio
   const char* value = argv[*index + 1];
   bool valid;
   if (std::strcmp(option, "--table") == 0) {
-    valid = ParseWhole(value, 1, kColorTableCount, &options->table);
+    valid = ParseWholeNumber(value, 1, kColorTableCount, &options->table);
   } else if (std::strcmp(option, "--frame") == 0) {
-    valid = ParseWhole(value, 1, kColorFrameCount, &options->frame);
+    valid = ParseWholeNumber(value, 1, kColorFrameCount, &options->frame);
   } else if (std::strcmp(option, "--min") == 0) {
-    valid = ParseReal(value, &options->minimum);
+    valid = ParseRealNumber(value, &options->minimum);
     options->hasMinimum = valid;
   } else if (std::strcmp(option, "--max") == 0) {
-    valid = ParseReal(value, &options->maximum);
+    valid = ParseRealNumber(value, &options->maximum);
     options->hasMaximum = valid;
   } else {
     return 0;

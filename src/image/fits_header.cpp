@@ -211,6 +211,35 @@ double GetCardReal(const char* card) {
   return negative ? -value : value;
 }
 
+bool GetCardString(const char* card, char* text, int32_t capacity) {
+  if (capacity < 1) return false;
+  text[0] = '\0';
+  int length = 0;
+  const char* value = ValueText(card, &length);
+  if (!value) return false;
+  int i = 0;
+  while (i < length && IsBlank(value[i])) ++i;
+  if (i == length || value[i] != '\'') return false;
+  int32_t used = 0;
+  for (++i; i < length; ++i) {
+    if (value[i] == '\'') {
+      if (i + 1 < length && value[i + 1] == '\'') {
+        ++i;
+      } else {
+        break;
+      }
+    }
+    if (used + 1 < capacity) text[used++] = value[i];
+  }
+  if (i == length) {  // no closing quote
+    text[0] = '\0';
+    return false;
+  }
+  while (used > 0 && text[used - 1] == ' ') --used;
+  text[used] = '\0';
+  return true;
+}
+
 bool PutKeywordCard(FITSHeader* header, int32_t index, const char* keyword) {
   CardImage image = KeywordImage(keyword);
   return SetFITSCard(header, index, image.text);
@@ -235,6 +264,31 @@ bool PutRealCard(FITSHeader* header, int32_t index, const char* keyword, double 
   int length = FormatReal(value, text, sizeof text);
   CardImage image = KeywordImage(keyword);
   AppendValue(&image, text, length);
+  return SetFITSCard(header, index, image.text);
+}
+
+bool PutStringCard(FITSHeader* header, int32_t index, const char* keyword, const char* value) {
+  // Columns 11-80 hold the quotes and the text; " /" takes two more.
+  constexpr int kRoom = kFITSCardLength - kValueColumn - 2 - 2;
+  constexpr int kShortestText = 8;
+  char quoted[kFITSCardLength + 1];
+  int length = 0;
+  quoted[length++] = '\'';
+  for (const char* c = value; *c && length < kRoom; ++c) {
+    if (*c == '\'') {
+      if (length + 2 > kRoom) break;
+      quoted[length++] = '\'';
+    }
+    quoted[length++] = *c;
+  }
+  while (length < kShortestText + 1) quoted[length++] = ' ';
+  quoted[length++] = '\'';
+  CardImage image = KeywordImage(keyword);
+  AppendText(&image, "= ", 2);
+  AppendText(&image, quoted, length);
+  static const char kBlanks[kValueWidth + 1] = "                    ";
+  if (length < kValueWidth) AppendText(&image, kBlanks, kValueWidth - length);
+  AppendText(&image, " /", 2);
   return SetFITSCard(header, index, image.text);
 }
 

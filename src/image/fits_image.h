@@ -104,6 +104,12 @@ int32_t GetCardInteger(const char* card);
 // (leading blanks, optional sign, digits, optional point and exponent; 0.0 without).
 double GetCardReal(const char* card);
 
+// The string value that the card's text from column 11 on holds between quotes
+// (a doubled quote stands for one, trailing blanks are dropped), copied into `text`
+// (`capacity` characters including the terminator, cut short if need be).  False,
+// with `text` empty, when the card holds no quoted value.
+bool GetCardString(const char* card, char* text, int32_t capacity);
+
 // Card builders.  Each writes columns 1-8 (the keyword, "%-8s", first 8 characters)
 // and, for value cards, columns 9-32 ("= ", the value right-justified in columns
 // 11-30, " /"); a real that needs more columns extends to the right.  Columns after
@@ -112,6 +118,27 @@ bool PutKeywordCard(FITSHeader* header, int32_t index, const char* keyword);
 bool PutLogicalCard(FITSHeader* header, int32_t index, const char* keyword, int value);
 bool PutIntegerCard(FITSHeader* header, int32_t index, const char* keyword, int32_t value);
 bool PutRealCard(FITSHeader* header, int32_t index, const char* keyword, double value);
+
+// A string value: the text between quotes from column 11 (quotes inside doubled,
+// blank-padded to at least 8 characters as FITS readers expect), then " /"; a text
+// too long for the card is cut short.  False when the header can't grow.
+bool PutStringCard(FITSHeader* header, int32_t index, const char* keyword, const char* value);
+
+// --- Editing a header by keyword (fits_header_edit.cpp) ----------------------------
+
+// Index of the last card that is not all blanks, or -1.
+int32_t LastUsedFITSCard(FITSHeader header);
+// Puts a blank card at `index`, moving the cards from there to the last used one
+// down by one.  False when the header can't grow.
+bool InsertBlankFITSCard(FITSHeader* header, int32_t index);
+// Removes every card of `keyword` (compared blank-filled to 8 columns, so "NAXIS"
+// removes no NAXIS1 card); later cards move up and blank cards fill the end.
+void RemoveFITSKeyword(FITSHeader header, const char* keyword);
+// The index where the card of `keyword` is to be written: its first card, blanked
+// (an old value or comment must not show through), or else a new blank card just
+// before END (after the last used card when there is no END).  -1 when the header
+// can't grow.
+int32_t PrepareFITSKeywordCard(FITSHeader* header, const char* keyword);
 
 // Writes SIMPLE, BITPIX, NAXIS, NAXIS1..3 (as many as naxis asks for), BZERO, BSCALE
 // and END at consecutive indices from 0.  False when the header can't grow.

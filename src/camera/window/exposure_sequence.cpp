@@ -9,6 +9,7 @@
 #include "camera/exposure_download.h"
 #include "camera/exposure_file_name.h"
 #include "camera/exposure_list.h"
+#include "camera/exposure_steps.h"
 #include "camera/window/camera_control_pages.h"
 #include "camera/window/camera_control_window.h"
 #include "camera/window/exposure_page_items.h"
@@ -28,8 +29,6 @@ namespace {
 constexpr int16_t kFirstControlItem = kExposureStartItem + 1;
 constexpr int16_t kLastControlItem = kExposureLengthItem;
 
-// Below this an exposure is timed by the driver while the program waits.
-constexpr float kShortExposureSeconds = 0.1f;
 constexpr uint32_t kStatusIntervalMs = 100;
 constexpr uint32_t kTemperatureIntervalMs = 1000;
 constexpr const char* kNewExposureTitle = "New Exposure";
@@ -109,14 +108,6 @@ bool WindowFitsExposure(const Camera* camera, int16_t width, int16_t height) {
   return GetImageWidth(image) == width && GetImageHeight(image) == height && colorMode == colorImage;
 }
 
-bool MakeDarkFrame(Camera* camera, int16_t width, int16_t height) {
-  FITSImage* dark = camera->darkFrame;
-  if (dark && dark->naxis1 == width && dark->naxis2 == height) return true;
-  if (dark) FreeFITSImage(dark);
-  camera->darkFrame = CreateFITSImage(16, 3, width, height, 1, 0.0, 1.0);
-  return camera->darkFrame != nullptr;
-}
-
 bool MakeExposureWindow(Camera* camera, int16_t width, int16_t height) {
   const bool color = camera->exposureMode == EXPOSURE_COLOR;
   Image* image = CreateImage(kNewExposureTitle, color ? IMAGE_RGB : IMAGE_MONO, color ? 3 : 1, height,
@@ -137,9 +128,8 @@ bool MakeExposureWindow(Camera* camera, int16_t width, int16_t height) {
 
 // A camera that can't darken itself needs the user to cover or uncover it.
 void AskForShutter(Camera* camera, const ExposureItem* item) {
-  if (CameraHasShutter(camera) || item->lightFrame == camera->lightFrame) return;
-  const int id = item->lightFrame ? STR_UNCOVER_CAMERA : STR_COVER_CAMERA;
-  ShowAlert(ALERT_INFORMATION, ALERT_OK, FindStringResource(id));
+  if (const int request = ShutterRequestFor(camera, item))
+    ShowAlert(ALERT_INFORMATION, ALERT_OK, FindStringResource(request));
 }
 
 void SaveSeparateExposure(Camera* camera, Window* window) {
@@ -277,7 +267,7 @@ void StartNextExposure(Camera* camera) {
   }
   // Every dark line is read into and out of the dark frame, so no exposure runs
   // without one of the frame's size.
-  if (!MakeDarkFrame(camera, width, height)) {
+  if (!PrepareDarkFrame(camera, width, height)) {
     Warn(FindStringResource(STR_NO_MEMORY));
     return;
   }
@@ -293,19 +283,10 @@ void StartNextExposure(Camera* camera) {
   AskForShutter(camera, item);
   MoveFilter(camera, item->filterPosition);
 
-  camera->exposureLength = item->exposureLength;
-  camera->lightFrame = item->lightFrame;
-  SetCameraReadoutMode(camera, item->readoutModeIndex);
-  camera->exposureCounter = static_cast<int16_t>(camera->exposureCounter + 1);
-
-  int16_t started;
-  if (camera->exposureLength < kShortExposureSeconds) {
-    started = StartCameraExposure(camera, 1);
-    if (started) FinishExposure(camera);
-  } else {
-    started = StartCameraExposure(camera, 0);
-    RefreshExposureStatus(0);
-  }
+  bool timedByDriver = false;
+  const int16_t started = StartExposureItem(camera, item, &timedByDriver);
+  if (!timedByDriver) RefreshExposureStatus(0);
+  else if (started) FinishExposure(camera);
   if (!started) {
     StopExposureSequence(camera);
     Warn("Can't start the exposure!");
@@ -313,13 +294,11 @@ void StartNextExposure(Camera* camera) {
 }
 
 void CameraIdleTick(Camera* camera) {
-  double elapsed = 0.0;
-  const int16_t state = GetCameraExposureState(camera, &elapsed, nullptr);
+  const int16_t state = GetCameraExposureState(camera, nullptr, nullptr);
   if (state == EXPOSURE_DOWNLOADING) return;
   if (state == EXPOSURE_EXPOSING) {
     RefreshExposureStatus(kStatusIntervalMs);
-    // A camera that times its own exposures may still be sending the frame.
-    if (elapsed >= camera->exposureLength && !CameraFramePending(camera)) FinishExposure(camera);
+    if (ExposureTimeIsUp(camera)) FinishExposure(camera);
   } else if (camera->currentExposureItem) {
     StartNextExposure(camera);
   }
@@ -370,22 +349,15 @@ void FinishExposure(Camera* camera) {
   if (camera->exposureState != EXPOSURE_DOWNLOADING) return;
   EndCameraReadout(camera);
   if (!downloaded) {
-    FreeExposureList(camera);
-    camera->exposureCounter = 0;
+    EndExposureSequence(camera);
     RefreshExposureStatus(0);
     return;
   }
 
-  ExposureItem* next = camera->currentExposureItem ? camera->currentExposureItem->next : nullptr;
-  camera->currentExposureItem = next;
-  if (!next && camera->exposureMode == EXPOSURE_FOCUS) {
-    PlanExposureList(camera);  // focus exposures repeat until Stop
-    next = camera->currentExposureItem;
-  }
+  const ExposureItem* next = AdvanceExposureList(camera);
   if (camera->exposureMode == EXPOSURE_MULTIPLE_FILES) SaveSeparateExposure(camera, window);
   if (!next) {
-    camera->exposureCounter = 0;
-    FreeExposureList(camera);
+    EndExposureSequence(camera);
     MoveFilter(camera, camera->selectedFilterPosition);
     RefreshExposureStatus(0);
   }
@@ -395,12 +367,9 @@ void StopExposureSequence(Camera* camera) {
   // A download under way has reached the window even before it is shown: the
   // rows it read stay, and FinishExposure shows them.
   const bool downloading = camera->exposureState == EXPOSURE_DOWNLOADING;
-  if (camera->exposureState == EXPOSURE_EXPOSING) AbortCameraExposure(camera);
-  if (downloading) EndCameraReadout(camera);
+  EndExposureSequence(camera);
   MoveFilter(camera, camera->selectedFilterPosition);
-  FreeExposureList(camera);
   RefreshExposureStatus(0);
-  camera->exposureCounter = 0;
   if (camera->exposureWindow && !downloading && !IsWindowShown(camera->exposureWindow))
     CloseExposureWindow(camera);
 }

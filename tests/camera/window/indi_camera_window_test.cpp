@@ -1,0 +1,108 @@
+// The INDI camera through the Camera Control window: chosen and connected on the
+// Setup page, exposed from the Exposure page, against the INDI simulators on a
+// server each test starts (or, for the connection failure, on none).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "base/ticks.h"
+#include "camera/camera_tables.h"
+#include "camera/indi_camera.h"
+#include "camera/indi_settings.h"
+#include "camera_window_support.h"
+#include "display/window/image_window.h"
+#include "image/image.h"
+#include "indi_test_server.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/test_harness.h"
+
+namespace quillet {
+namespace {
+
+constexpr int16_t kConnect = 3, kCameraType = 5, kFilterType = 7;
+constexpr int16_t kStart = 3, kLength = 17;
+
+int16_t IndiRow() {
+  for (int16_t row = 1; row <= CountCameraTypes(); ++row)
+    if (GetCameraType(row)->cameraId == kIndiCameraId) return row;
+  return 0;
+}
+
+void PointSettingsAt(int port) {
+  IndiSettings settings;
+  settings.host = "127.0.0.1";
+  settings.port = port;
+  settings.ccdDevice = kSimulatedCcd;
+  SetIndiSettings(settings);
+}
+
+// Starts from the demonstration camera the fixture connects, and leaves the
+// Setup page's remembered choices on it for the tests that follow.
+class IndiCameraWindowTest : public CameraWindowTest {
+ protected:
+  void SetUp() override {
+    CameraWindowTest::SetUp();
+    DisconnectCamera();
+    camera = nullptr;
+  }
+  void TearDown() override {
+    DisconnectCamera();
+    Window* setup = ShowTab(1);
+    ChooseComboItem(setup, kCameraType, 1);
+    ChooseComboItem(setup, kFilterType, 1);
+    server.Stop();
+    CameraWindowTest::TearDown();
+  }
+  // Connects the INDI camera from the Setup page; the connected camera.
+  Camera* ConnectIndi() {
+    Window* setup = ShowTab(1);
+    ChooseComboItem(setup, kCameraType, IndiRow());
+    ChooseComboItem(setup, kFilterType, 1);
+    ClickItem(setup, kConnect);
+    return GetConnectedCamera();
+  }
+  IndiTestServer server;
+};
+
+TEST_F(IndiCameraWindowTest, WithoutAServerTheSetupPageCantConnectWithinFiveSeconds) {
+  PointSettingsAt(FreeLoopbackPort());
+  ScriptAlert(ALERT_ANSWER_OK);
+  const uint32_t start = GetTickCount();
+  EXPECT_EQ(ConnectIndi(), nullptr);
+  EXPECT_LT(GetTickCount() - start, 5000u);
+  EXPECT_STREQ(LastAlertText(), "Can't open camera connection!");
+}
+
+TEST_F(IndiCameraWindowTest, AnExposureFillsTheWindowAndAServerThatDiesEndsTheNextWithAMessage) {
+  ASSERT_TRUE(server.Start()) << server.Error();
+  PointSettingsAt(server.Port());
+  camera = ConnectIndi();
+  ASSERT_NE(camera, nullptr);
+
+  Window* page = ShowTab(3);
+  TypeItemText(page, kLength, "1");
+  ClickItem(page, kStart);
+  RunUntilIdle(camera);
+  ASSERT_NE(camera->exposureWindow, nullptr);
+  EXPECT_TRUE(IsWindowShown(camera->exposureWindow));
+  const Image* image = GetImageWindowImage(camera->exposureWindow);
+  EXPECT_EQ(GetImageWidth(image), 1280);
+  EXPECT_EQ(GetImageHeight(image), 1024);
+  float brightest = 0.0f;
+  for (int row = 0; row < 1024; row += 8)
+    for (int column = 0; column < 1280; column += 8) brightest = std::max(brightest, GetImageSample(image, 0, row, column));
+  EXPECT_GT(brightest, 0.0f);  // the simulated sky, not a black frame
+
+  TypeItemText(page, kLength, "30");
+  ClickItem(page, kStart);
+  EXPECT_TRUE(RunIdleTurnsUntil([this] { return camera->exposureState == EXPOSURE_EXPOSING; }));
+  server.Stop();
+  ScriptAlert(ALERT_ANSWER_OK);
+  RunUntilIdle(camera);
+  EXPECT_STREQ(LastAlertText(), "Can't download image from camera!");
+  EXPECT_EQ(camera->exposureState, EXPOSURE_IDLE);
+}
+
+}  // namespace
+}  // namespace quillet
