@@ -71,7 +71,7 @@ TEST_F(CameraTest, TablesAreAddressedByOneBasedRow) {
 TEST_F(CameraTest, OutOfRangeRowsFailWithoutCallingAnyDriver) {
   const struct {
     int16_t cameraRow, filterRow;
-  } cases[] = {{11, 1}, {0, 1}, {-3, 1}, {1, 0}, {1, 6}};
+  } cases[] = {{11, 1}, {0, 1}, {-3, 1}, {1, 0}, {1, 7}};
   for (const auto& c : cases) {
     GetRecorder() = {};
     const long live = CountLiveAllocations();
