@@ -32,8 +32,12 @@ int16_t StartExposureItem(Camera* camera, const ExposureItem* item, bool* timedB
 
 bool ExposureTimeIsUp(Camera* camera) {
   double elapsed = 0.0;
-  return GetCameraExposureState(camera, &elapsed, nullptr) == EXPOSURE_EXPOSING &&
-         elapsed >= camera->exposureLength && !CameraFramePending(camera);
+  if (GetCameraExposureState(camera, &elapsed, nullptr) != EXPOSURE_EXPOSING) return false;
+  switch (GetCameraFrameStatus(camera)) {
+    case FRAME_ON_ITS_WAY: return false;
+    case FRAME_ENDED: return true;
+    default: return elapsed >= camera->exposureLength;
+  }
 }
 
 ExposureItem* AdvanceExposureList(Camera* camera) {

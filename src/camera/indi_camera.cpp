@@ -31,6 +31,7 @@ constexpr uint32_t kDeviceConnectMs = 15000;
 constexpr uint32_t kFrameAllowanceMs = 60000;
 constexpr uint32_t kFilterTimeoutMs = 60000;
 constexpr uint32_t kPollMs = 20;
+constexpr uint32_t kQuietMs = 500;
 constexpr int kMostBinning = 4;
 constexpr int kMostFilterSlots = 64;
 const char* const kAntibloomNames[] = {"None"};
@@ -458,8 +459,8 @@ int16_t IndiCameraDriver(int16_t command, Camera* camera) {
       return SkipLines(camera);
     case CAM_READ_LINE:
       return ReadLine(camera);
-    case CAM_FRAME_PENDING:
-      return FrameOnItsWay(*Session(camera)) ? 1 : 0;
+    case CAM_FRAME_STATUS:
+      return FrameOnItsWay(*Session(camera)) ? FRAME_ON_ITS_WAY : FRAME_ENDED;
     case CAM_QUERY_SHUTTER:
       camera->shutterKind = 0;
       return 1;
@@ -484,16 +485,22 @@ int16_t IndiCameraDriver(int16_t command, Camera* camera) {
 bool ListIndiDevices(const char* host, int port, IndiDeviceList* devices) {
   IndiLink link;
   if (!link.Connect(host, port, kServerTimeoutSeconds)) return false;
-  // Every device answers the first request for properties; wait for the list
-  // to stop growing.
-  std::size_t heard = 0;
+  // Every device answers the first request for properties, but a server that
+  // has just started may still be starting its drivers: the list is taken when
+  // every device heard of has said what it is and nothing has come for a while.
   const uint32_t deadline = GetTickCount() + kDeviceListMs;
-  do {
-    link.WaitAndDrain(200);
-    const std::size_t now = link.Devices(~0u).size();
-    if (now == heard && now > 0) break;
-    heard = now;
-  } while (!Reached(deadline) && !link.ServerLost());
+  uint32_t quietSince = GetTickCount();
+  std::size_t heard = 0;
+  while (!Reached(deadline) && !link.ServerLost()) {
+    link.WaitAndDrain(kPollMs);
+    const std::size_t described = link.Devices(~0u).size();
+    if (described != heard || described < link.DevicesHeard()) {
+      heard = described;
+      quietSince = GetTickCount();
+    } else if (described > 0 && GetTickCount() - quietSince >= kQuietMs) {
+      break;
+    }
+  }
   devices->ccds = link.Devices(kIndiCcdInterface);
   devices->wheels = link.Devices(kIndiFilterInterface);
   return true;

@@ -84,6 +84,7 @@ class IndiLink {
   // Devices whose driver reports any of the interface bits in `mask`, in the
   // order they were first heard of.
   std::vector<std::string> Devices(uint32_t mask) const;
+  std::size_t DevicesHeard() const { return deviceOrder_.size(); }
   // Takes the newest blob of `device` that arrived since the last take or drop.
   bool HasBlob(const std::string& device) const;
   bool TakeBlob(const std::string& device, IndiBlob* blob);

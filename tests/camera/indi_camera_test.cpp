@@ -18,6 +18,7 @@
 #include "base/ticks.h"
 #include "camera/camera.h"
 #include "camera/camera_tables.h"
+#include "camera/exposure_steps.h"
 #include "camera/indi_camera.h"
 #include "camera/indi_settings.h"
 #include "indi_test_server.h"
@@ -97,12 +98,8 @@ int16_t ExposeAndEnd(Camera* camera, float seconds, int16_t light) {
   SetCameraExposureLength(camera, seconds);
   SetCameraLightFrame(camera, light);
   if (StartCameraExposure(camera, 0) != 1) return -1;
-  double elapsed = 0.0;
-  for (int turn = 0; turn < 120000; ++turn) {
-    GetCameraExposureState(camera, &elapsed, nullptr);
-    if (elapsed >= seconds && !CameraFramePending(camera)) break;
+  for (int turn = 0; turn < 120000 && !ExposureTimeIsUp(camera); ++turn)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
   return EndCameraExposure(camera);
 }
 
@@ -216,14 +213,16 @@ TEST_F(IndiCameraTest, AServerThatDiesMidExposureEndsItWithAFailure) {
   ASSERT_NE(camera, nullptr);
   SetCameraExposureLength(camera, 30.0f);
   ASSERT_EQ(StartCameraExposure(camera, 0), 1);
-  EXPECT_TRUE(CameraFramePending(camera));
+  EXPECT_EQ(GetCameraFrameStatus(camera), FRAME_ON_ITS_WAY);
   server.Stop();
-  bool stillPending = true;
-  for (int poll = 0; poll < 1000 && stillPending; ++poll) {
+  // The exposure ends as soon as the server is gone, long before its 30 s.
+  bool ended = false;
+  for (int poll = 0; poll < 1000 && !ended; ++poll) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    stillPending = CameraFramePending(camera);
+    ended = ExposureTimeIsUp(camera);
   }
-  EXPECT_FALSE(stillPending);
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(GetCameraFrameStatus(camera), FRAME_ENDED);
   EXPECT_EQ(EndCameraExposure(camera), 0);
   EXPECT_EQ(AbortCameraExposure(camera), 1);
   EXPECT_EQ(GetCameraExposureState(camera, nullptr, nullptr), EXPOSURE_IDLE);

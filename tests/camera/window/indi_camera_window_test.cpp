@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "base/ticks.h"
 #include "camera/camera_tables.h"
 #include "camera/indi_camera.h"
 #include "camera/indi_settings.h"
+#include "camera/window/camera_control_window.h"
 #include "camera_window_support.h"
 #include "display/window/image_window.h"
 #include "image/image.h"
@@ -20,7 +23,7 @@
 namespace quillet {
 namespace {
 
-constexpr int16_t kConnect = 3, kCameraType = 5, kFilterType = 7;
+constexpr int16_t kConnect = 3, kCameraType = 5, kFilterType = 7, kPort = 9, kIndiServer = 10, kIndiSummary = 11;
 constexpr int16_t kStart = 3, kLength = 17;
 
 int16_t IndiRow() {
@@ -65,6 +68,56 @@ class IndiCameraWindowTest : public CameraWindowTest {
   IndiTestServer server;
 };
 
+std::string ItemText(Window* page, int16_t item) {
+  char text[256];
+  return GetItemText(page, item, text);
+}
+
+// The INDI camera has no port: the page offers its server and devices instead.
+TEST_F(IndiCameraWindowTest, ChoosingTheIndiCameraOffersItsServerInsteadOfAPort) {
+  PointSettingsAt(7777);
+  Window* setup = ShowTab(1);
+  EXPECT_TRUE(IsItemEnabled(setup, kPort));
+  EXPECT_FALSE(IsItemEnabled(setup, kIndiServer));
+  EXPECT_EQ(ItemText(setup, kIndiSummary), "");
+  ChooseComboItem(setup, kCameraType, IndiRow());
+  EXPECT_FALSE(IsItemEnabled(setup, kPort));
+  EXPECT_TRUE(IsItemEnabled(setup, kIndiServer));
+  EXPECT_EQ(ItemText(setup, kIndiSummary), "Server 127.0.0.1:7777, camera CCD Simulator.");
+}
+
+// Find Devices lists what the server offers; OK keeps the choice for this run
+// and writes it to the settings file for the next.
+TEST_F(IndiCameraWindowTest, TheServerDialogListsTheServersDevicesAndKeepsTheChoice) {
+  ASSERT_TRUE(server.Start()) << server.Error();
+  setenv("XDG_CONFIG_HOME", server.Folder().c_str(), 1);
+  PointSettingsAt(1);
+  Window* setup = ShowTab(1);
+  ChooseComboItem(setup, kCameraType, IndiRow());
+  ChooseComboItem(setup, kFilterType, 6);  // INDI Filter Wheel
+  std::vector<std::string> offered;
+  ScriptDialog([this, &offered](Window* dialog) {
+    TypeItemText(dialog, 4, ("127.0.0.1:" + std::to_string(server.Port())).c_str());
+    ClickItem(dialog, 5);  // Find Devices
+    SetItemValue(dialog, 7, 2);  // the first CCD listed
+    SetItemValue(dialog, 9, 2);  // the first wheel listed
+    offered.push_back(ItemText(dialog, 10));
+    ClickItem(dialog, 1);
+  });
+  ClickItem(setup, kIndiServer);
+  ASSERT_FALSE(offered.empty());
+  EXPECT_EQ(offered.back(), "The server offers 1 camera(s) and 1 filter wheel(s).");
+  EXPECT_EQ(GetIndiSettings().port, server.Port());
+  EXPECT_EQ(GetIndiSettings().ccdDevice, kSimulatedCcd);
+  EXPECT_EQ(GetIndiSettings().wheelDevice, kSimulatedWheel);
+  EXPECT_EQ(ItemText(setup, kIndiSummary), "Server 127.0.0.1:" + std::to_string(server.Port()) +
+                                               ", camera CCD Simulator, filter wheel Filter Simulator.");
+  SetIndiSettings(IndiSettings{});
+  ASSERT_TRUE(LoadIndiSettings(IndiSettingsPath()));
+  EXPECT_EQ(GetIndiSettings().wheelDevice, kSimulatedWheel);
+  unsetenv("XDG_CONFIG_HOME");
+}
+
 TEST_F(IndiCameraWindowTest, WithoutAServerTheSetupPageCantConnectWithinFiveSeconds) {
   PointSettingsAt(FreeLoopbackPort());
   ScriptAlert(ALERT_ANSWER_OK);
@@ -97,9 +150,11 @@ TEST_F(IndiCameraWindowTest, AnExposureFillsTheWindowAndAServerThatDiesEndsTheNe
   TypeItemText(page, kLength, "30");
   ClickItem(page, kStart);
   EXPECT_TRUE(RunIdleTurnsUntil([this] { return camera->exposureState == EXPOSURE_EXPOSING; }));
+  const uint32_t killed = GetTickCount();
   server.Stop();
   ScriptAlert(ALERT_ANSWER_OK);
   RunUntilIdle(camera);
+  EXPECT_LT(GetTickCount() - killed, 30000u) << "the sequence waited out the exposure's length";
   EXPECT_STREQ(LastAlertText(), "Can't download image from camera!");
   EXPECT_EQ(camera->exposureState, EXPOSURE_IDLE);
 }
