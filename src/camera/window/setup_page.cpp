@@ -25,11 +25,11 @@ bool IndiChosen() {
 
 std::string IndiSummary() {
   const IndiSettings& settings = GetIndiSettings();
-  const auto device = [](const std::string& name) { return name.empty() ? std::string("the first offered") : name; };
-  std::string summary = "Server " + settings.host + ":" + std::to_string(settings.port) + ", camera " +
-                        device(settings.ccdDevice);
+  const auto device = [](const std::string& name) { return name.empty() ? std::string("first offered") : name; };
+  std::string summary =
+      "Server " + settings.host + ":" + std::to_string(settings.port) + "; CCD: " + device(settings.ccdDevice);
   const FilterType* filter = GetFilterType(GetSetupChoices()->filterRow);
-  if (filter && filter->filterId == kIndiWheelFilterId) summary += ", filter wheel " + device(settings.wheelDevice);
+  if (filter && filter->filterId == kIndiWheelFilterId) summary += "; wheel: " + device(settings.wheelDevice);
   return summary + ".";
 }
 
@@ -39,6 +39,12 @@ void ShowConnected(Window* page, bool connected) {
   EnableItem(page, kSetupPortItem, !connected && !indi);
   EnableItem(page, kSetupCameraItem, !connected);
   EnableItem(page, kSetupFilterItem, !connected);
+  // Only a user of the INDI camera needs the button.
+  Control* server = GetItemControl(page, kSetupIndiServerItem);
+  if (indi)
+    ShowControl(server);
+  else
+    HideControl(server);
   EnableItem(page, kSetupIndiServerItem, !connected && indi);
   SetItemText(page, kSetupIndiSummaryItem, indi ? IndiSummary().c_str() : "");
 }
