@@ -97,11 +97,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", server.Error().c_str());
     return 1;
   }
-  IndiSettings settings;
-  settings.host = "127.0.0.1";
-  settings.port = server.Port();
-  settings.ccdDevice = kSimulatedCcd;
-  SetIndiSettings(settings);
+  UseIndiSimulatorsOn(server.Port(), false);
 
   std::printf("1-second exposures, %d per camera:\n", count);
   Latency demo, indi;

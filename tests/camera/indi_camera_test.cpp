@@ -38,15 +38,6 @@ int16_t RowOfFilter(int16_t id) {
   return 0;
 }
 
-void PointSettingsAt(int port) {
-  IndiSettings settings;
-  settings.host = "127.0.0.1";
-  settings.port = port;
-  settings.ccdDevice = kSimulatedCcd;
-  settings.wheelDevice = kSimulatedWheel;
-  SetIndiSettings(settings);
-}
-
 Camera* OpenIndiCamera(bool withWheel = true) {
   return OpenCamera(RowOfCamera(kIndiCameraId), RowOfFilter(withWheel ? kIndiWheelFilterId : kNoFilterId), 1);
 }
@@ -107,7 +98,7 @@ class IndiCameraTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server.Start()) << server.Error();
-    PointSettingsAt(server.Port());
+    UseIndiSimulatorsOn(server.Port());
   }
   void TearDown() override {
     if (camera) CloseCamera(camera);
@@ -232,7 +223,7 @@ TEST_F(IndiCameraTest, AServerThatDiesMidExposureEndsItWithAFailure) {
 }
 
 TEST(IndiCameraWithoutServer, OpeningFailsWithinFiveSeconds) {
-  PointSettingsAt(FreeLoopbackPort());
+  UseIndiSimulatorsOn(FreeLoopbackPort());
   const uint32_t start = GetTickCount();
   EXPECT_EQ(OpenIndiCamera(), nullptr);
   EXPECT_LT(GetTickCount() - start, 5000u);

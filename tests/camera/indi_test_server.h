@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "camera/indi_settings.h"
+
 namespace quillet {
 
 constexpr const char* kSimulatedCcd = "CCD Simulator";
@@ -44,5 +46,16 @@ class IndiTestServer {
 
 // A loopback port nothing listens on at the moment of asking.
 int FreeLoopbackPort();
+
+// Points the INDI camera at the simulators of a server on `port` (which may be
+// one nothing listens on).
+inline void UseIndiSimulatorsOn(int port, bool withWheel = true) {
+  IndiSettings settings;
+  settings.host = "127.0.0.1";
+  settings.port = port;
+  settings.ccdDevice = kSimulatedCcd;
+  if (withWheel) settings.wheelDevice = kSimulatedWheel;
+  SetIndiSettings(settings);
+}
 
 }  // namespace quillet

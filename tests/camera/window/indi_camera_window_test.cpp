@@ -32,14 +32,6 @@ int16_t IndiRow() {
   return 0;
 }
 
-void PointSettingsAt(int port) {
-  IndiSettings settings;
-  settings.host = "127.0.0.1";
-  settings.port = port;
-  settings.ccdDevice = kSimulatedCcd;
-  SetIndiSettings(settings);
-}
-
 // Starts from the demonstration camera the fixture connects, and leaves the
 // Setup page's remembered choices on it for the tests that follow.
 class IndiCameraWindowTest : public CameraWindowTest {
@@ -75,7 +67,7 @@ std::string ItemText(Window* page, int16_t item) {
 
 // The INDI camera has no port: the page offers its server and devices instead.
 TEST_F(IndiCameraWindowTest, ChoosingTheIndiCameraOffersItsServerInsteadOfAPort) {
-  PointSettingsAt(7777);
+  UseIndiSimulatorsOn(7777, false);
   Window* setup = ShowTab(1);
   EXPECT_TRUE(IsItemEnabled(setup, kPort));
   EXPECT_FALSE(IsItemEnabled(setup, kIndiServer));
@@ -91,7 +83,7 @@ TEST_F(IndiCameraWindowTest, ChoosingTheIndiCameraOffersItsServerInsteadOfAPort)
 TEST_F(IndiCameraWindowTest, TheServerDialogListsTheServersDevicesAndKeepsTheChoice) {
   ASSERT_TRUE(server.Start()) << server.Error();
   setenv("XDG_CONFIG_HOME", server.Folder().c_str(), 1);
-  PointSettingsAt(1);
+  UseIndiSimulatorsOn(1, false);
   Window* setup = ShowTab(1);
   ChooseComboItem(setup, kCameraType, IndiRow());
   ChooseComboItem(setup, kFilterType, 6);  // INDI Filter Wheel
@@ -121,7 +113,7 @@ TEST_F(IndiCameraWindowTest, TheServerDialogListsTheServersDevicesAndKeepsTheCho
 }
 
 TEST_F(IndiCameraWindowTest, WithoutAServerTheSetupPageCantConnectWithinFiveSeconds) {
-  PointSettingsAt(FreeLoopbackPort());
+  UseIndiSimulatorsOn(FreeLoopbackPort(), false);
   ScriptAlert(ALERT_ANSWER_OK);
   const uint32_t start = GetTickCount();
   EXPECT_EQ(ConnectIndi(), nullptr);
@@ -131,7 +123,7 @@ TEST_F(IndiCameraWindowTest, WithoutAServerTheSetupPageCantConnectWithinFiveSeco
 
 TEST_F(IndiCameraWindowTest, AnExposureFillsTheWindowAndAServerThatDiesEndsTheNextWithAMessage) {
   ASSERT_TRUE(server.Start()) << server.Error();
-  PointSettingsAt(server.Port());
+  UseIndiSimulatorsOn(server.Port(), false);
   camera = ConnectIndi();
   ASSERT_NE(camera, nullptr);
 
