@@ -34,6 +34,8 @@ constexpr uint32_t kPollMs = 20;
 constexpr uint32_t kQuietMs = 500;
 constexpr int kMostBinning = 4;
 constexpr int kMostFilterSlots = 64;
+// The main chip's frames; a guide chip sends its own under another name.
+constexpr const char* kFrameBlob = "CCD1";
 const char* const kAntibloomNames[] = {"None"};
 
 struct FilterColor {
@@ -125,7 +127,7 @@ void AskForFitsFrames(IndiCamera& session) {
   if (SwitchOn(session, ccd, "CCD_COMPRESSION", "INDI_ENABLED"))
     session.link.SendSwitch(ccd, "CCD_COMPRESSION", "INDI_DISABLED");
   if (SwitchOn(session, ccd, "UPLOAD_MODE", "UPLOAD_LOCAL")) session.link.SendSwitch(ccd, "UPLOAD_MODE", "UPLOAD_CLIENT");
-  session.link.ReceiveBlobs(ccd);
+  session.link.ReceiveBlobs(ccd, kFrameBlob);
 }
 
 // The sensor's size and the binning it allows; false until the device reports
@@ -342,7 +344,7 @@ bool FrameOnItsWay(IndiCamera& session) {
   if (!session.exposing || session.link.ServerLost() || Reached(session.frameDeadline)) return false;
   const IndiProperty* exposure = session.link.Find(session.ccd, "CCD_EXPOSURE");
   if (exposure && exposure->state == IndiState::kAlert) return false;
-  return !session.link.HasBlob(session.ccd);
+  return !session.link.HasBlob(session.ccd, kFrameBlob);
 }
 
 // A short exposure is over only when its frame is in.
@@ -351,7 +353,7 @@ int16_t StartExposureAndWait(Camera* camera) {
   if (camera->waitFlag != 1) return 1;
   IndiCamera& session = *Session(camera);
   while (FrameOnItsWay(session)) session.link.WaitAndDrain(kPollMs);
-  return session.link.HasBlob(session.ccd) ? 1 : 0;
+  return session.link.HasBlob(session.ccd, kFrameBlob) ? 1 : 0;
 }
 
 int16_t AbortExposure(Camera* camera) {
@@ -388,7 +390,7 @@ int16_t EndExposure(Camera* camera) {
   IndiCamera& session = *Session(camera);
   session.link.Drain();
   IndiBlob blob;
-  const bool arrived = session.exposing && session.link.TakeBlob(session.ccd, &blob);
+  const bool arrived = session.exposing && session.link.TakeBlob(session.ccd, kFrameBlob, &blob);
   if (session.exposing && !arrived) AbortExposure(camera);
   session.exposing = false;
   if (!arrived) return 0;

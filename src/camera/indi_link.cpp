@@ -212,13 +212,14 @@ std::vector<std::string> IndiLink::Devices(uint32_t mask) const {
   return devices;
 }
 
-bool IndiLink::HasBlob(const std::string& device) const {
-  return std::any_of(blobs_.begin(), blobs_.end(), [&](const IndiBlob& blob) { return blob.device == device; });
+bool IndiLink::HasBlob(const std::string& device, const char* property) const {
+  return std::any_of(blobs_.begin(), blobs_.end(),
+                     [&](const IndiBlob& blob) { return blob.device == device && blob.property == property; });
 }
 
-bool IndiLink::TakeBlob(const std::string& device, IndiBlob* blob) {
+bool IndiLink::TakeBlob(const std::string& device, const char* property, IndiBlob* blob) {
   for (auto newest = blobs_.rbegin(); newest != blobs_.rend(); ++newest) {
-    if (newest->device != device) continue;
+    if (newest->device != device || newest->property != property) continue;
     *blob = std::move(*newest);
     blobs_.clear();
     return true;
@@ -249,6 +250,8 @@ void IndiLink::SendSwitch(const std::string& device, const char* property, const
   client_->sendNewSwitch(switches);
 }
 
-void IndiLink::ReceiveBlobs(const std::string& device) { client_->setBLOBMode(B_ALSO, device.c_str(), nullptr); }
+void IndiLink::ReceiveBlobs(const std::string& device, const char* property) {
+  client_->setBLOBMode(B_ALSO, device.c_str(), property);
+}
 
 }  // namespace quillet

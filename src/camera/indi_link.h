@@ -85,9 +85,10 @@ class IndiLink {
   // order they were first heard of.
   std::vector<std::string> Devices(uint32_t mask) const;
   std::size_t DevicesHeard() const { return deviceOrder_.size(); }
-  // Takes the newest blob of `device` that arrived since the last take or drop.
-  bool HasBlob(const std::string& device) const;
-  bool TakeBlob(const std::string& device, IndiBlob* blob);
+  // Takes the newest blob of the device's property that arrived since the last
+  // take or drop.
+  bool HasBlob(const std::string& device, const char* property) const;
+  bool TakeBlob(const std::string& device, const char* property, IndiBlob* blob);
   void DropBlobs() { blobs_.clear(); }
 
   void SendNumbers(const std::string& device, const char* property,
@@ -95,8 +96,9 @@ class IndiLink {
   // Turns one element of a switch on (the driver turns the others of a
   // one-of-many switch off).
   void SendSwitch(const std::string& device, const char* property, const char* element);
-  // Asks the server to send the device's blobs along with its other traffic.
-  void ReceiveBlobs(const std::string& device);
+  // Asks the server to send the blobs of the device's property along with its
+  // other traffic.
+  void ReceiveBlobs(const std::string& device, const char* property);
 
  private:
   class Client;
