@@ -49,6 +49,18 @@ enum CameraCommand : int16_t {
   // columns and rows make one pixel of that mode.  A driver that does not handle
   // it answers 0, and the mode counts as 1 x 1.
   CAM_READOUT_BINNING = 105,
+  // How the running exposure's frame stands, from a camera that times its
+  // exposures itself: 1 (FRAME_ON_ITS_WAY) still coming, 2 (FRAME_ENDED) in, or
+  // never coming (the camera is gone): the exposure ends now, and ending it
+  // reports whether there is a frame.  Drivers that don't handle it answer 0 and
+  // the program's own timing decides.
+  CAM_FRAME_STATUS = 106,
+};
+
+enum FrameStatus : int16_t {
+  FRAME_TIMED_BY_PROGRAM = 0,
+  FRAME_ON_ITS_WAY = 1,
+  FRAME_ENDED = 2,
 };
 
 // For drivers answering a list enumeration: copies entry `index` (1-based) of
@@ -184,6 +196,8 @@ void GetCameraBinning(Camera* camera, int16_t index, int16_t* xBinning, int16_t*
 int16_t StartCameraExposure(Camera* camera, int16_t wait);
 int16_t EndCameraExposure(Camera* camera);
 int16_t AbortCameraExposure(Camera* camera);
+// CAM_FRAME_STATUS while exposing; FRAME_TIMED_BY_PROGRAM in any other state.
+int16_t GetCameraFrameStatus(Camera* camera);
 int16_t EndCameraReadout(Camera* camera);
 int16_t SkipCameraLines(Camera* camera, int16_t lines);
 // Reads the next line's columns first..last into row[first..last]; nothing else of

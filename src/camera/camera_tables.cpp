@@ -1,7 +1,8 @@
 // Camera, filter and port tables (see camera_tables.h).
 //
-// The last row is the Cookbook 245 driver talking to its simulator, so the camera
-// can be used without the hardware.
+// The Cookbook 245 driver talking to its simulator lets that camera be used
+// without the hardware; the last rows are today's cameras and wheels on an INDI
+// server.
 #include "camera/camera_tables.h"
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 
 #include "camera/cookbook_camera.h"
 #include "camera/demo_camera.h"
+#include "camera/indi_camera.h"
 #include "camera/sbig_camera.h"
 
 namespace quillet {
@@ -29,6 +31,7 @@ constexpr CameraType kCameraTypes[] = {
     {12, "Celestron PixCel 237", SbigCameraDriver},
     {14, "Cookbook 245", CookbookCameraDriver},
     {14, "Cookbook 245 (simulated)", SimulatedCookbookCameraDriver},
+    {kIndiCameraId, "INDI Camera", IndiCameraDriver},
 };
 
 constexpr FilterType kFilterTypes[] = {
@@ -37,6 +40,7 @@ constexpr FilterType kFilterTypes[] = {
     {8, "SBIG CFW-8"},
     {2, "PixCel 2-position vane"},
     {5, "PixCel 5-position color"},
+    {kIndiWheelFilterId, "INDI Filter Wheel"},
 };
 
 constexpr int16_t kSerialPortCount = 9;

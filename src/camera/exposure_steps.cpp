@@ -30,10 +30,14 @@ int16_t StartExposureItem(Camera* camera, const ExposureItem* item, bool* timedB
   return StartCameraExposure(camera, *timedByDriver ? 1 : 0);
 }
 
-bool ExposureTimeIsUp(const Camera* camera) {
+bool ExposureTimeIsUp(Camera* camera) {
   double elapsed = 0.0;
-  return GetCameraExposureState(camera, &elapsed, nullptr) == EXPOSURE_EXPOSING &&
-         elapsed >= camera->exposureLength;
+  if (GetCameraExposureState(camera, &elapsed, nullptr) != EXPOSURE_EXPOSING) return false;
+  switch (GetCameraFrameStatus(camera)) {
+    case FRAME_ON_ITS_WAY: return false;
+    case FRAME_ENDED: return true;
+    default: return elapsed >= camera->exposureLength;
+  }
 }
 
 ExposureItem* AdvanceExposureList(Camera* camera) {

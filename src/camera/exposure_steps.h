@@ -42,8 +42,10 @@ int ShutterRequestFor(Camera* camera, const ExposureItem* item);
 // result of StartCameraExposure.
 int16_t StartExposureItem(Camera* camera, const ExposureItem* item, bool* timedByDriver);
 
-// True while exposing once the exposure length has passed.
-bool ExposureTimeIsUp(const Camera* camera);
+// True while exposing once the exposure is over: when the length has passed, or,
+// for a camera that times its own exposures, when its frame is in or can no
+// longer come.
+bool ExposureTimeIsUp(Camera* camera);
 
 // The current item becomes the next; in the focus mode a used-up list is planned
 // again (focus exposures repeat until stopped).  The new current item, or none.

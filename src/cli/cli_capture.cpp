@@ -2,8 +2,8 @@
 // camera drivers, exposure planning, download, metadata and file naming as the
 // Camera Control window (camera/exposure_steps.h).
 //
-//   capture --camera NAME [--mode N] [--length S] [--count N] [--dark] [--filter N]
-//           [--temperature T] OUT_PATTERN
+//   capture --camera NAME [--indi HOST:PORT --device DEV [--wheel DEV]] [--mode N]
+//           [--length S] [--count N] [--dark] [--filter N] [--temperature T] OUT_PATTERN
 //
 // One exposure (the default) is written to OUT_PATTERN as given.  Several are the
 // Multiple Exposure setup's separate files: OUT_PATTERN's file name is the name
@@ -84,7 +84,7 @@ bool AskForShutter(Camera* camera, const ExposureItem* item) {
 }
 
 // Waits out the exposure; false when interrupted first.
-bool WaitForExposure(const Camera* camera) {
+bool WaitForExposure(Camera* camera) {
   while (!ExposureTimeIsUp(camera)) {
     if (gInterrupted) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(kPollMilliseconds));

@@ -4,10 +4,13 @@
 #include <strings.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "camera/camera.h"
 #include "camera/camera_tables.h"
+#include "camera/indi_camera.h"
+#include "camera/indi_settings.h"
 #include "cli/cli_commands.h"
 
 namespace quillet {
@@ -18,6 +21,22 @@ constexpr int16_t kNoFilterRow = 1;
 constexpr int16_t kCfw8Row = 3;
 constexpr int16_t kPixCelColorRow = 5;
 constexpr int16_t kFirstParallelPort = 10;
+constexpr int16_t kIndiWheelRow = 6;
+
+// The INDI camera's server and devices: the ones remembered by the Camera
+// Control window, with what the options name instead.
+bool PrepareIndi(const CaptureSettings& settings) {
+  LoadIndiSettings(IndiSettingsPath());
+  IndiSettings indi = GetIndiSettings();
+  if (settings.indiServer && !ParseIndiServer(settings.indiServer, &indi)) {
+    std::fprintf(stderr, "--indi wants HOST or HOST:PORT, with a port from 1 to 65535.\n");
+    return false;
+  }
+  if (settings.indiDevice) indi.ccdDevice = settings.indiDevice;
+  if (settings.indiWheel) indi.wheelDevice = settings.indiWheel;
+  SetIndiSettings(indi);
+  return true;
+}
 
 // Every row of the camera table, by a name that is easy to type.  The vendor
 // cameras load the driver library named by QUILLET_SBIG_LIBRARY (the simulated
@@ -34,6 +53,7 @@ constexpr CaptureCamera kCaptureCameras[] = {
     {"pixcel237", "Celestron PixCel 237", kPixCelColorRow, kFirstParallelPort, nullptr},
     {"cookbook", "Cookbook 245", kNoFilterRow, kFirstParallelPort, nullptr},
     {"cookbook-sim", "Cookbook 245 (simulated)", kNoFilterRow, kFirstParallelPort, nullptr},
+    {"indi", "INDI Camera", kIndiWheelRow, 1, PrepareIndi},
 };
 
 bool ParseFinite(const char* text, float* value) { return ParseRealNumber(text, value) && std::isfinite(*value); }
@@ -57,6 +77,19 @@ bool SetTemperature(CaptureSettings* s, const char* value) {
   return ParseFinite(value, &s->temperature);
 }
 
+bool SetIndiServer(CaptureSettings* s, const char* value) {
+  s->indiServer = value;
+  return true;
+}
+bool SetIndiDevice(CaptureSettings* s, const char* value) {
+  s->indiDevice = value;
+  return value[0] != '\0';
+}
+bool SetIndiWheel(CaptureSettings* s, const char* value) {
+  s->indiWheel = value;
+  return value[0] != '\0';
+}
+
 struct CaptureOption {
   const char* name;
   bool takesValue;
@@ -68,6 +101,8 @@ constexpr CaptureOption kCaptureOptions[] = {
     {"--camera", true, SetCamera}, {"--mode", true, SetMode},     {"--length", true, SetLength},
     {"--count", true, SetCount},   {"--dark", false, SetDark},    {"--filter", true, SetFilter},
     {"--temperature", true, SetTemperature},
+    {"--indi", true, SetIndiServer},      {"--device", true, SetIndiDevice},
+    {"--wheel", true, SetIndiWheel},
 };
 
 const CaptureOption* FindOption(const char* name) {

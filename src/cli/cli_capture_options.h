@@ -24,6 +24,9 @@ struct CaptureSettings {
   float temperature = 0.0f;
   const char* output = nullptr;  // OUT_PATTERN
   // Options of one camera family follow here.
+  const char* indiServer = nullptr;  // --indi HOST[:PORT]
+  const char* indiDevice = nullptr;  // --device: the CCD on that server
+  const char* indiWheel = nullptr;   // --wheel: its filter wheel (with --filter)
 };
 
 struct CaptureCamera {

@@ -41,6 +41,22 @@ constexpr DialogItemTemplate kCameraSetupItems[] = {
     {8, DIK_STATIC_TEXT, DIF_NONE, "Camera Port:", 8, 45, 50, 8},
     {9, DIK_DROP_DOWN_LIST, DIF_NONE, "", 64, 43, 60, 124},
     {3, DIK_DEFAULT_PUSH_BUTTON, DIF_NONE, "&Connect", 134, 43, 50, 14},
+    // The INDI camera's server and devices, offered when that camera is chosen.
+    {10, DIK_PUSH_BUTTON, DIF_NONE, "&INDI Server...", 64, 61, 60, 14},
+    {11, DIK_STATIC_TEXT, DIF_NONE, "", 8, 80, 226, 24},
+};
+
+constexpr DialogItemTemplate kIndiServerItems[] = {
+    {3, DIK_STATIC_TEXT, DIF_NONE, "Server (host:port):", 8, 10, 66, 8},
+    {4, DIK_EDIT, DIF_NONE, "", 76, 8, 88, 12},
+    {5, DIK_PUSH_BUTTON, DIF_NONE, "&Find Devices", 168, 7, 52, 14},
+    {6, DIK_STATIC_TEXT, DIF_NONE, "Camera (CCD):", 8, 30, 66, 8},
+    {7, DIK_DROP_DOWN_LIST, DIF_VSCROLL, "", 76, 28, 144, 80},
+    {8, DIK_STATIC_TEXT, DIF_NONE, "Filter wheel:", 8, 48, 66, 8},
+    {9, DIK_DROP_DOWN_LIST, DIF_VSCROLL, "", 76, 46, 144, 80},
+    {10, DIK_STATIC_TEXT, DIF_NONE, "", 8, 66, 212, 8},
+    {2, DIK_PUSH_BUTTON, DIF_NONE, "&Cancel", 112, 82, 50, 14},
+    {1, DIK_DEFAULT_PUSH_BUTTON, DIF_NONE, "&OK", 170, 82, 50, 14},
 };
 
 constexpr DialogItemTemplate kCameraTemperatureItems[] = {
@@ -250,6 +266,7 @@ constexpr DialogTemplate kTemplates[] = {
     {DLG_ANALYSIS_PAGE, nullptr, "", DF_CHILD, 0, 0, 240, 120, kSansSerif, 8, ITEMS_OF(kAnalysisPageItems)},
     {DLG_MULTIPLE_EXPOSURE, nullptr, "Multiple Exposure Setup", kPopUp, 0, 0, 186, 101, "Tahoma", 8,
      ITEMS_OF(kMultipleExposureItems)},
+    {DLG_INDI_SERVER, nullptr, "INDI Server", kPopUp, 0, 0, 228, 104, kSansSerif, 8, ITEMS_OF(kIndiServerItems)},
     {DLG_ABOUT, nullptr, "", DF_CAPTION, 0, 0, 250, 250, kSansSerif, 8, ITEMS_OF(kAboutItems)},
     {DLG_RGB_COMBINE, nullptr, "RGB Combine", kPopUp, 0, 0, 200, 88, kSansSerif, 8, ITEMS_OF(kRgbCombineItems)},
     {DLG_RGB_BALANCE, nullptr, "RGB Balance", kPopUp, 0, 0, 200, 92, kSansSerif, 8, ITEMS_OF(kRgbBalanceItems)},

@@ -50,18 +50,20 @@ TEST_F(CameraTest, PortNamesCoverSerialAndParallelPortsOnly) {
 }
 
 TEST_F(CameraTest, TablesAreAddressedByOneBasedRow) {
-  EXPECT_EQ(CountCameraTypes(), 11);
-  EXPECT_EQ(CountFilterTypes(), 5);
+  EXPECT_EQ(CountCameraTypes(), 12);
+  EXPECT_EQ(CountFilterTypes(), 6);
   EXPECT_EQ(GetCameraType(0), nullptr);
-  EXPECT_EQ(GetCameraType(12), nullptr);
+  EXPECT_EQ(GetCameraType(13), nullptr);
   EXPECT_STREQ(GetCameraType(1)->name, "Demo Interface Only");
   EXPECT_EQ(GetCameraType(1)->cameraId, 0);
   EXPECT_STREQ(GetCameraType(10)->name, "Cookbook 245");
   EXPECT_EQ(GetCameraType(10)->cameraId, 14);
   EXPECT_STREQ(GetCameraType(11)->name, "Cookbook 245 (simulated)");
   EXPECT_EQ(GetCameraType(11)->cameraId, 14);
+  EXPECT_STREQ(GetCameraType(12)->name, "INDI Camera");
   EXPECT_EQ(GetFilterType(0), nullptr);
-  EXPECT_EQ(GetFilterType(6), nullptr);
+  EXPECT_EQ(GetFilterType(7), nullptr);
+  EXPECT_STREQ(GetFilterType(6)->name, "INDI Filter Wheel");
   EXPECT_EQ(GetFilterType(1)->filterId, kNoFilterId);
   EXPECT_STREQ(GetFilterType(5)->name, "PixCel 5-position color");
 }
@@ -69,7 +71,7 @@ TEST_F(CameraTest, TablesAreAddressedByOneBasedRow) {
 TEST_F(CameraTest, OutOfRangeRowsFailWithoutCallingAnyDriver) {
   const struct {
     int16_t cameraRow, filterRow;
-  } cases[] = {{11, 1}, {0, 1}, {-3, 1}, {1, 0}, {1, 6}};
+  } cases[] = {{11, 1}, {0, 1}, {-3, 1}, {1, 0}, {1, 7}};
   for (const auto& c : cases) {
     GetRecorder() = {};
     const long live = CountLiveAllocations();

@@ -30,6 +30,9 @@ struct SetupChoices {
 };
 SetupChoices* GetSetupChoices();
 
+// Runs the INDI Server dialog: 1 OK (the choices kept), 2 Cancel.
+int32_t RunIndiServerDialog();
+
 // Runs the Multiple Exposure Setup dialog for the camera: 1 OK, 2 Cancel.
 int32_t RunMultipleExposureDialog(Camera* camera);
 

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "camera/camera.h"
+#include "camera/indi_settings.h"
 #include "camera/window/camera_control_pages.h"
 #include "camera/window/exposure_sequence.h"
 #include "resources/dialog_templates.h"
@@ -133,6 +134,8 @@ void SetCameraControlHooks(const CameraControlHooks* hooks) {
 Window* CreateCameraControlWindow() {
   if (State().window) return State().window;
   InstallCameraUserInterface();
+  // The INDI server and devices chosen in an earlier run (the defaults without).
+  LoadIndiSettings(IndiSettingsPath());
   Window* window = OpenModelessDialog(DLG_CAMERA_CONTROL, nullptr, &CameraControlCallback);
   // A dialog that failed half-way leaves no window or page behind.
   State().window = window;

@@ -1,8 +1,14 @@
 // The Setup page (template 201): camera type, filter type and port, and the
 // Connect/Disconnect button.  The choices are remembered for the run so that the
-// page shows them again whenever its tab comes back.
+// page shows them again whenever its tab comes back.  With the INDI camera
+// chosen, the port means nothing; the INDI Server button and the line under it
+// say which server and devices instead.
+#include <string>
+
 #include "camera/camera.h"
 #include "camera/camera_tables.h"
+#include "camera/indi_camera.h"
+#include "camera/indi_settings.h"
 #include "camera/window/camera_control_pages.h"
 #include "camera/window/camera_control_window.h"
 #include "camera/window/setup_page_items.h"
@@ -12,11 +18,35 @@ namespace quillet {
 
 namespace {
 
+bool IndiChosen() {
+  const CameraType* type = GetCameraType(GetSetupChoices()->cameraRow);
+  return type && type->cameraId == kIndiCameraId;
+}
+
+std::string IndiSummary() {
+  const IndiSettings& settings = GetIndiSettings();
+  const auto device = [](const std::string& name) { return name.empty() ? std::string("first offered") : name; };
+  std::string summary =
+      "Server " + settings.host + ":" + std::to_string(settings.port) + "; CCD: " + device(settings.ccdDevice);
+  const FilterType* filter = GetFilterType(GetSetupChoices()->filterRow);
+  if (filter && filter->filterId == kIndiWheelFilterId) summary += "; wheel: " + device(settings.wheelDevice);
+  return summary + ".";
+}
+
 void ShowConnected(Window* page, bool connected) {
+  const bool indi = IndiChosen();
   SetItemText(page, kSetupConnectItem, connected ? "Disconnect" : "Connect");
-  EnableItem(page, kSetupPortItem, !connected);
+  EnableItem(page, kSetupPortItem, !connected && !indi);
   EnableItem(page, kSetupCameraItem, !connected);
   EnableItem(page, kSetupFilterItem, !connected);
+  // Only a user of the INDI camera needs the button.
+  Control* server = GetItemControl(page, kSetupIndiServerItem);
+  if (indi)
+    ShowControl(server);
+  else
+    HideControl(server);
+  EnableItem(page, kSetupIndiServerItem, !connected && indi);
+  SetItemText(page, kSetupIndiSummaryItem, indi ? IndiSummary().c_str() : "");
 }
 
 void ReadChoices(Window* page, SetupChoices* choices) {
@@ -56,11 +86,19 @@ void HandleSetupItem(Window* page, int16_t item, int32_t code) {
     case kSetupFilterItem:
     case kSetupPortItem:
       ReadChoices(page, choices);
+      ShowConnected(page, GetConnectedCamera() != nullptr);
+      break;
+    case kSetupIndiServerItem:
+      if (RunIndiServerDialog() == 1) ShowConnected(page, GetConnectedCamera() != nullptr);
       break;
     case kSetupConnectItem:
       if (!GetConnectedCamera()) {
         ReadChoices(page, choices);
-        if (OpenCamera(choices->cameraRow, choices->filterRow, choices->portNumber))
+        // A camera on a network answers within seconds, not at once.
+        ShowWaitCursor();
+        Camera* opened = OpenCamera(choices->cameraRow, choices->filterRow, choices->portNumber);
+        ShowArrowCursor();
+        if (opened)
           ShowConnected(page, true);
         else
           ShowAlert(ALERT_WARNING, ALERT_OK, "Can't open camera connection!");
