@@ -4,10 +4,13 @@
 // Invariants:
 // - Kernels are square, of odd size, indexed [row][column] and applied without
 //   mirroring (kernel row 0 weighs the upper rows).
-// - A convolved sample is the sum over the kernel, in the kernel's row order,
-//   of kernel value times sample, each product and the running sum in double
-//   from 0.0, rounded once to a 32-bit float.  Entries that are 0 are left out
-//   of the sum, so an infinite sample under one does not turn the sum into NaN.
+// - A convolved sample is the sum over the kernel of kernel value times sample,
+//   products and sums in double, rounded once to a 32-bit float; an exactly
+//   zero sum is +0.0.  Entries that are 0 are left out of the sum, so an
+//   infinite sample under one does not turn the sum into NaN.  The sum is the
+//   one in the kernel's row order from 0.0 whenever its partial sums are exact
+//   in double, which holds unless a window mixes magnitudes more than about
+//   2^25 apart (see convolution_rows.h).
 //   Samples whose kernel window does not lie wholly inside keep their values.
 #pragma once
 

@@ -1,0 +1,52 @@
+// The inner loop of convolution: one output row at a time, from the source rows
+// its kernel covers, with the sums in double.
+//
+// A kernel is first sorted into one of three plans:
+// - a box (every entry the same weight w, the two smoothing kernels): w times the
+//   sum of the window;
+// - a centred box (one weight around a different centre weight, the two
+//   sharpening kernels): centre weight times the centre sample plus the outer
+//   weight times the sum of the other samples;
+// - anything else (Gradient): every nonzero entry as a tap, summed in the
+//   kernel's row order.
+// The boxes add each column of the window first and then the column sums, so a
+// window costs a few additions per sample instead of a multiply-add per entry.
+// Their sums take the same terms (every entry that is not 0, each once) in
+// another order: a sample product of two floats is exact in double, and as long
+// as a window's samples lie within about 2^25 of each other in magnitude every
+// partial sum is exact too, so the double result, rounded once to float, is the
+// same as the kernel-order sum's.  Infinities and NaN give what the kernel-order
+// sum gives (NaN when +inf and -inf meet), since the same terms take part.
+//
+// Invariant: an exactly zero sum is +0.0, as a sum from 0.0 gives.
+#pragma once
+
+#include <cstdint>
+
+#include "process/filters.h"
+
+namespace quillet {
+
+struct ConvolutionPlan {
+  enum Shape { BOX, CENTRED_BOX, TAPS } shape;
+  int32_t half;   // the kernel reaches this far on each side
+  double outer;   // BOX: the weight; CENTRED_BOX: every weight but the centre's
+  double centre;  // CENTRED_BOX: the centre's weight
+  // TAPS: the nonzero entries in the kernel's row order.
+  int32_t taps;
+  int32_t tapRow[kMaxKernelSize * kMaxKernelSize];  // 0 .. 2 * half
+  int32_t tapColumn[kMaxKernelSize * kMaxKernelSize];  // relative to the output sample
+  double tapWeight[kMaxKernelSize * kMaxKernelSize];
+};
+
+ConvolutionPlan PlanConvolution(const Kernel* kernel);
+
+// Doubles of scratch space ConvolveRow needs for rows of `columns` samples.
+inline int64_t ConvolutionScratchLength(int32_t columns) { return 2 * int64_t{columns}; }
+
+// Output columns half .. columns - half - 1 of one row, whose source rows r -
+// half .. r + half are rows[0 .. 2 * half]; columns > 2 * half.
+void ConvolveRow(const ConvolutionPlan* plan, const float* const* rows, int32_t columns, double* scratch,
+                 float* target);
+
+}  // namespace quillet
