@@ -8,6 +8,7 @@
 #include "process/convolution_rows.h"
 #include "process/vector_level.h"
 
+#include <algorithm>
 #include <cstring>
 
 // The vector helpers below are always inlined, so no call passes a vector in
@@ -18,6 +19,7 @@ namespace quillet {
 namespace {
 
 constexpr int32_t kLanes = 8;
+
 using Float8 = float __attribute__((vector_size(kLanes * sizeof(float))));
 using Double8 = double __attribute__((vector_size(kLanes * sizeof(double))));
 
@@ -67,48 +69,40 @@ QUILLET_INLINE void SumColumns(const float* const* windowRows, int32_t columns, 
   }
 }
 
-// The box kernels: weight times the sum of the column sums across the window.
-template <int Half>
-QUILLET_INLINE void BoxRow(const ConvolutionPlan* plan, const float* const* rows, int32_t columns, double* scratch,
-                           float* target) {
-  double* full = scratch;
-  SumColumns<Half, false>(rows, columns, nullptr, full);
-  const double weight = plan->outer;
-  const int32_t last = columns - Half;
-  int32_t c = Half;
-  for (; c + kLanes <= last; c += kLanes) {
-    Double8 sum = Load(full + c - Half);
-    for (int j = 1 - Half; j <= Half; ++j) sum += Load(full + c + j);
-    Narrow(target + c, weight * sum);
+// Output samples 0 .. count-1 of a box, from the column sums of their windows:
+// full[j .. j + 2 * Half] for sample j, whose own column is j + Half.  The box is
+// weight times their sum; the centred box is the centre weight times the centre
+// sample plus the outer weight times the sum with the centre column's `outer`.
+template <int Half, bool Centred>
+QUILLET_INLINE void CombineColumns(const ConvolutionPlan* plan, const double* outer, const double* full,
+                                   const float* centreRow, int32_t count, float* target) {
+  const double outerWeight = plan->outer, centreWeight = plan->centre;
+  int32_t j = 0;
+  for (; j + kLanes <= count; j += kLanes) {
+    Double8 sum = Load(full + j);
+    for (int k = 1; k <= 2 * Half; ++k) sum += Load((Centred && k == Half ? outer : full) + j + k);
+    Narrow(target + j, Centred ? centreWeight * Widen(centreRow + j) + outerWeight * sum : outerWeight * sum);
   }
-  for (; c < last; ++c) {
-    double sum = full[c - Half];
-    for (int j = 1 - Half; j <= Half; ++j) sum += full[c + j];
-    target[c] = static_cast<float>(weight * sum + 0.0);
+  for (; j < count; ++j) {
+    double sum = full[j];
+    for (int k = 1; k <= 2 * Half; ++k) sum += (Centred && k == Half ? outer : full)[j + k];
+    target[j] = static_cast<float>((Centred ? centreWeight * centreRow[j] + outerWeight * sum : outerWeight * sum) + 0.0);
   }
 }
 
-// The centred boxes: centre weight times the centre sample plus the outer
-// weight times everything else in the window.
-template <int Half>
-QUILLET_INLINE void CentredBoxRow(const ConvolutionPlan* plan, const float* const* rows, int32_t columns,
-                                  double* scratch, float* target) {
-  double* outer = scratch;
-  double* full = scratch + columns;
-  SumColumns<Half, true>(rows, columns, outer, full);
-  const float* centreRow = rows[Half];
-  const double outerWeight = plan->outer, centreWeight = plan->centre;
+// The boxes, a chunk of output columns at a time so that the column sums are
+// still in the first-level cache when they are combined.
+template <int Half, bool Centred>
+QUILLET_INLINE void BoxRow(const ConvolutionPlan* plan, const float* const* rows, int32_t columns, float* target) {
+  constexpr int32_t kChunk = 512;
+  double outer[kChunk + 2 * Half], full[kChunk + 2 * Half];
   const int32_t last = columns - Half;
-  int32_t c = Half;
-  for (; c + kLanes <= last; c += kLanes) {
-    Double8 sum = Load(full + c - Half);
-    for (int j = 1 - Half; j <= Half; ++j) sum += Load((j == 0 ? outer : full) + c + j);
-    Narrow(target + c, centreWeight * Widen(centreRow + c) + outerWeight * sum);
-  }
-  for (; c < last; ++c) {
-    double sum = full[c - Half];
-    for (int j = 1 - Half; j <= Half; ++j) sum += (j == 0 ? outer : full)[c + j];
-    target[c] = static_cast<float>(centreWeight * centreRow[c] + outerWeight * sum + 0.0);
+  for (int32_t first = Half; first < last; first += kChunk) {
+    const int32_t count = std::min(kChunk, last - first);
+    const float* chunkRows[2 * Half + 1];
+    for (int i = 0; i <= 2 * Half; ++i) chunkRows[i] = rows[i] + first - Half;
+    SumColumns<Half, Centred>(chunkRows, count + 2 * Half, outer, full);
+    CombineColumns<Half, Centred>(plan, outer, full, rows[Half] + first, count, target + first);
   }
 }
 
@@ -134,44 +128,33 @@ QUILLET_INLINE void TapsRow(const ConvolutionPlan* plan, const float* const* row
   }
 }
 
-QUILLET_INLINE void RowBody(const ConvolutionPlan* plan, const float* const* rows, int32_t columns, double* scratch,
-                            float* target) {
-  switch (plan->shape) {
-    case ConvolutionPlan::BOX:
-      if (plan->half == 1)
-        BoxRow<1>(plan, rows, columns, scratch, target);
-      else
-        BoxRow<2>(plan, rows, columns, scratch, target);
-      break;
-    case ConvolutionPlan::CENTRED_BOX:
-      if (plan->half == 1)
-        CentredBoxRow<1>(plan, rows, columns, scratch, target);
-      else
-        CentredBoxRow<2>(plan, rows, columns, scratch, target);
-      break;
-    case ConvolutionPlan::TAPS:
-      TapsRow(plan, rows, columns, target);
-      break;
-  }
+QUILLET_INLINE void RowBody(const ConvolutionPlan* plan, const float* const* rows, int32_t columns, float* target) {
+  const bool centred = plan->shape == ConvolutionPlan::CENTRED_BOX;
+  if (plan->shape == ConvolutionPlan::TAPS)
+    TapsRow(plan, rows, columns, target);
+  else if (plan->half == 1)
+    centred ? BoxRow<1, true>(plan, rows, columns, target) : BoxRow<1, false>(plan, rows, columns, target);
+  else
+    centred ? BoxRow<2, true>(plan, rows, columns, target) : BoxRow<2, false>(plan, rows, columns, target);
 }
 
-void RowPlain(const ConvolutionPlan* plan, const float* const* rows, int32_t columns, double* scratch, float* target) {
-  RowBody(plan, rows, columns, scratch, target);
+void RowPlain(const ConvolutionPlan* plan, const float* const* rows, int32_t columns, float* target) {
+  RowBody(plan, rows, columns, target);
 }
 
 #if defined(__x86_64__)
 __attribute__((target("avx2"))) void RowAVX2(const ConvolutionPlan* plan, const float* const* rows,
-                                                 int32_t columns, double* scratch, float* target) {
-  RowBody(plan, rows, columns, scratch, target);
+                                                  int32_t columns, float* target) {
+  RowBody(plan, rows, columns, target);
 }
 
 __attribute__((target("avx512f"))) void RowAVX512(const ConvolutionPlan* plan, const float* const* rows,
-                                                  int32_t columns, double* scratch, float* target) {
-  RowBody(plan, rows, columns, scratch, target);
+                                                   int32_t columns, float* target) {
+  RowBody(plan, rows, columns, target);
 }
 #endif
 
-using RowProcedure = void (*)(const ConvolutionPlan*, const float* const*, int32_t, double*, float*);
+using RowProcedure = void (*)(const ConvolutionPlan*, const float* const*, int32_t, float*);
 
 RowProcedure ChooseRowProcedure() {
   switch (DetectVectorLevel()) {
@@ -220,10 +203,9 @@ ConvolutionPlan PlanConvolution(const Kernel* kernel) {
   return plan;
 }
 
-void ConvolveRow(const ConvolutionPlan* plan, const float* const* rows, int32_t columns, double* scratch,
-                 float* target) {
+void ConvolveRow(const ConvolutionPlan* plan, const float* const* rows, int32_t columns, float* target) {
   static const RowProcedure row = ChooseRowProcedure();
-  row(plan, rows, columns, scratch, target);
+  row(plan, rows, columns, target);
 }
 
 }  // namespace quillet

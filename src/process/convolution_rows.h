@@ -41,12 +41,8 @@ struct ConvolutionPlan {
 
 ConvolutionPlan PlanConvolution(const Kernel* kernel);
 
-// Doubles of scratch space ConvolveRow needs for rows of `columns` samples.
-inline int64_t ConvolutionScratchLength(int32_t columns) { return 2 * int64_t{columns}; }
-
 // Output columns half .. columns - half - 1 of one row, whose source rows r -
 // half .. r + half are rows[0 .. 2 * half]; columns > 2 * half.
-void ConvolveRow(const ConvolutionPlan* plan, const float* const* rows, int32_t columns, double* scratch,
-                 float* target);
+void ConvolveRow(const ConvolutionPlan* plan, const float* const* rows, int32_t columns, float* target);
 
 }  // namespace quillet

@@ -6,7 +6,6 @@
 
 #include <cstring>
 #include <iterator>
-#include <vector>
 
 namespace quillet {
 namespace {
@@ -39,10 +38,9 @@ const KernelEntry kKernels[] = {
 
 // Rows first..last-1 of every plane: rows whose kernel window does not lie
 // wholly inside, and the border columns of the others, are copied.
-void ConvolveRows(const FITSImage* source, FITSImage* target, const ConvolutionPlan* plan, int32_t first,
+void ConvolveBand(const FITSImage* source, FITSImage* target, const ConvolutionPlan* plan, int32_t first,
                   int32_t last) {
   const int32_t half = plan->half, columns = source->naxis1, rows = source->naxis2;
-  std::vector<double> scratch(ConvolutionScratchLength(columns));
   for (int32_t p = 0; p < source->naxis3; ++p)
     for (int32_t r = first; r < last; ++r) {
       const float* from = source->data[p][r];
@@ -53,7 +51,7 @@ void ConvolveRows(const FITSImage* source, FITSImage* target, const ConvolutionP
       }
       std::memcpy(to, from, sizeof(float) * half);
       std::memcpy(to + columns - half, from + columns - half, sizeof(float) * half);
-      ConvolveRow(plan, source->data[p] + r - half, columns, scratch.data(), to);
+      ConvolveRow(plan, source->data[p] + r - half, columns, to);
     }
 }
 
@@ -79,7 +77,7 @@ int16_t FindConvolutionKernel(const char* name) {
 void ConvolveSamples(const FITSImage* source, FITSImage* target, const Kernel* kernel) {
   const ConvolutionPlan plan = PlanConvolution(kernel);
   SplitRows(SampleCount(source->naxis1, source->naxis2, source->naxis3), source->naxis2,
-            [&](int32_t first, int32_t last) { ConvolveRows(source, target, &plan, first, last); });
+            [&](int32_t first, int32_t last) { ConvolveBand(source, target, &plan, first, last); });
 }
 
 void ClipSamples(const FITSImage* source, FITSImage* target, float upperThreshold, float upperReplacement,
