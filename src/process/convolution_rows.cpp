@@ -154,21 +154,6 @@ __attribute__((target("avx512f"))) void RowAVX512(const ConvolutionPlan* plan, c
 }
 #endif
 
-using RowProcedure = void (*)(const ConvolutionPlan*, const float* const*, int32_t, float*);
-
-RowProcedure ChooseRowProcedure() {
-  switch (DetectVectorLevel()) {
-#if defined(__x86_64__)
-    case VectorLevel::AVX512:
-      return &RowAVX512;
-    case VectorLevel::AVX2:
-      return &RowAVX2;
-#endif
-    default:
-      return &RowPlain;
-  }
-}
-
 // The weight that every entry but the centre has, or 0 when they differ.
 float OuterWeight(const Kernel* kernel) {
   const int32_t half = kernel->size / 2;
@@ -204,8 +189,22 @@ ConvolutionPlan PlanConvolution(const Kernel* kernel) {
 }
 
 void ConvolveRow(const ConvolutionPlan* plan, const float* const* rows, int32_t columns, float* target) {
-  static const RowProcedure row = ChooseRowProcedure();
-  row(plan, rows, columns, target);
+  static const VectorLevel level = DetectVectorLevel();
+  ConvolveRowAt(level, plan, rows, columns, target);
+}
+
+void ConvolveRowAt(VectorLevel level, const ConvolutionPlan* plan, const float* const* rows, int32_t columns,
+                   float* target) {
+  switch (level) {
+#if defined(__x86_64__)
+    case VectorLevel::AVX512:
+      return RowAVX512(plan, rows, columns, target);
+    case VectorLevel::AVX2:
+      return RowAVX2(plan, rows, columns, target);
+#endif
+    default:
+      return RowPlain(plan, rows, columns, target);
+  }
 }
 
 }  // namespace quillet

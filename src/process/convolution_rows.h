@@ -12,11 +12,13 @@
 // The boxes add each column of the window first and then the column sums, so a
 // window costs a few additions per sample instead of a multiply-add per entry.
 // Their sums take the same terms (every entry that is not 0, each once) in
-// another order: a sample product of two floats is exact in double, and as long
-// as a window's samples lie within about 2^25 of each other in magnitude every
-// partial sum is exact too, so the double result, rounded once to float, is the
-// same as the kernel-order sum's.  Infinities and NaN give what the kernel-order
-// sum gives (NaN when +inf and -inf meet), since the same terms take part.
+// another order.  A product of a float weight and a float sample is exact in
+// double, and so is a sum of a window's samples whose magnitudes are within
+// about 2^25 of each other, so either sum is the exact one or within a rounding
+// of double of it; rounded once to float they agree, unless the exact sum lies
+// within that rounding of halfway between two floats.  Infinities and NaN give
+// what the kernel-order sum gives (NaN when +inf and -inf meet), since the same
+// terms take part.
 //
 // Invariant: an exactly zero sum is +0.0, as a sum from 0.0 gives.
 #pragma once
@@ -24,6 +26,7 @@
 #include <cstdint>
 
 #include "process/filters.h"
+#include "process/vector_level.h"
 
 namespace quillet {
 
@@ -44,5 +47,9 @@ ConvolutionPlan PlanConvolution(const Kernel* kernel);
 // Output columns half .. columns - half - 1 of one row, whose source rows r -
 // half .. r + half are rows[0 .. 2 * half]; columns > 2 * half.
 void ConvolveRow(const ConvolutionPlan* plan, const float* const* rows, int32_t columns, float* target);
+// The same with the loop built for `level`, which the processor must have (the
+// tests run every level this machine has against the plain one).
+void ConvolveRowAt(VectorLevel level, const ConvolutionPlan* plan, const float* const* rows, int32_t columns,
+                   float* target);
 
 }  // namespace quillet

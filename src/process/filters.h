@@ -7,10 +7,10 @@
 // - A convolved sample is the sum over the kernel of kernel value times sample,
 //   products and sums in double, rounded once to a 32-bit float; an exactly
 //   zero sum is +0.0.  Entries that are 0 are left out of the sum, so an
-//   infinite sample under one does not turn the sum into NaN.  The sum is the
-//   one in the kernel's row order from 0.0 whenever its partial sums are exact
-//   in double, which holds unless a window mixes magnitudes more than about
-//   2^25 apart (see convolution_rows.h).
+//   infinite sample under one does not turn the sum into NaN.  The smoothing
+//   and sharpening kernels add in another order than the kernel's (see
+//   convolution_rows.h), which can change a result only by the last place of
+//   double before the rounding to float.
 //   Samples whose kernel window does not lie wholly inside keep their values.
 #pragma once
 

@@ -81,25 +81,14 @@ __attribute__((target("avx512f"))) void ReverseRowAVX512(const float* from, floa
 }
 #endif
 
-using ReverseRowProcedure = void (*)(const float*, float*, int32_t);
-
-ReverseRowProcedure ChooseReverseRow() {
-  switch (DetectVectorLevel()) {
-#if defined(__x86_64__)
-    case VectorLevel::AVX512:
-      return &ReverseRowAVX512;
-    case VectorLevel::AVX2:
-      return &ReverseRowAVX2;
-#endif
-    default:
-      return &ReverseRowPlain;
-  }
-}
-
 }  // namespace
 
 void FlipSamples(const FITSImage* source, FITSImage* target, bool horizontal) {
-  static const ReverseRowProcedure reverseRow = ChooseReverseRow();
+#if defined(__x86_64__)
+  static const auto reverseRow = ForVectorLevel(&ReverseRowPlain, &ReverseRowAVX2, &ReverseRowAVX512);
+#else
+  static const auto reverseRow = &ReverseRowPlain;
+#endif
   const int32_t columns = source->naxis1, rows = source->naxis2;
   for (int32_t p = 0; p < source->naxis3; ++p)
     for (int32_t j = 0; j < rows; ++j) {

@@ -15,6 +15,19 @@ inline VectorLevel DetectVectorLevel() {
   return VectorLevel::BASELINE;
 }
 
+// Of a procedure compiled once for each level, the one for this processor.
+template <typename Procedure>
+Procedure ForVectorLevel(Procedure baseline, Procedure avx2, Procedure avx512) {
+  switch (DetectVectorLevel()) {
+    case VectorLevel::AVX512:
+      return avx512;
+    case VectorLevel::AVX2:
+      return avx2;
+    default:
+      return baseline;
+  }
+}
+
 // Marks the body that each level's copy of a loop inlines.
 #define QUILLET_INLINE inline __attribute__((always_inline))
 
