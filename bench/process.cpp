@@ -3,8 +3,8 @@
 // arbitrary rotation with nearest-neighbour lookup (cv::warpAffine), flips
 // (cv::flip), adding and multiplying by a constant (cv::add, cv::multiply); and
 // one Clip preview step (clip, statistics, render) against memcpy of the samples.
-// Both sides write into arrays made beforehand.  Prints every ratio (goal in
-// brackets): below 1 the program is the faster.
+// Both sides write into arrays made beforehand.  Prints every ratio, what it
+// compares and its goal: below 1 the program is the faster.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
@@ -104,18 +104,26 @@ Fixture& Shared() {
 
 Frame& FrameOf(const benchmark::State& state) { return Shared().frames[state.range(0) == 3 ? 1 : 0]; }
 
+Kernel KernelOf(const benchmark::State& state) {
+  Kernel kernel{};
+  GetConvolutionKernel(static_cast<int16_t>(state.range(1)), &kernel);
+  return kernel;
+}
+
 void BM_ConvolveQuillet(benchmark::State& state) {
-  Kernel kernel;
-  GetConvolutionKernel(state.range(1) == 3 ? KERNEL_SOFT_SMOOTH : KERNEL_HARD_SMOOTH, &kernel);
+  const Kernel kernel = KernelOf(state);
   Frame& frame = FrameOf(state);
   for (auto _ : state) ConvolveSamples(frame.samples, frame.target, &kernel);
 }
 
+// The same kernel as OpenCV's float matrix (filter2D correlates, as the program does).
 void BM_ConvolveOpenCV(benchmark::State& state) {
-  const int size = static_cast<int>(state.range(1));
-  const cv::Mat kernel(size, size, CV_32F, cv::Scalar(size == 3 ? 1.0f / 9.0f : 0.04f));
+  const Kernel kernel = KernelOf(state);
+  cv::Mat matrix(kernel.size, kernel.size, CV_32F);
+  for (int m = 0; m < kernel.size; ++m)
+    for (int n = 0; n < kernel.size; ++n) matrix.at<float>(m, n) = kernel.values[m][n];
   Frame& frame = FrameOf(state);
-  for (auto _ : state) cv::filter2D(frame.matrix, frame.matrixTarget, -1, kernel);
+  for (auto _ : state) cv::filter2D(frame.matrix, frame.matrixTarget, -1, matrix);
 }
 
 void BM_RotateQuillet(benchmark::State& state) {
@@ -184,12 +192,18 @@ void BM_CopyMono(benchmark::State& state) {
   }
 }
 
-// Arguments: planes, then the kernel size / flip direction (1 horizontal, 0
-// vertical) / operation (1 add, 0 multiply).
-#define PAIR(name, ...)                                                                                 \
-  BENCHMARK(BM_##name##Quillet)->ArgsProduct(__VA_ARGS__)->Unit(benchmark::kMillisecond)->UseRealTime(); \
-  BENCHMARK(BM_##name##OpenCV)->ArgsProduct(__VA_ARGS__)->Unit(benchmark::kMillisecond)->UseRealTime()
-PAIR(Convolve, {{1, 3}, {3, 5}});
+// Arguments: planes, then the kernel number (1 Soft Smooth 3 x 3, 2 Hard Smooth
+// 5 x 5, 3 Soft Sharpen 3 x 3, 4 Hard Sharpen 5 x 5, 5 Gradient 5 x 5) / flip
+// direction (1 horizontal, 0 vertical) / operation (1 add, 0 multiply).  Every
+// benchmark's CPU column counts all threads of the process.
+#define PAIR(name, ...)                                                                                   \
+  BENCHMARK(BM_##name##Quillet)                                                                           \
+      ->ArgsProduct(__VA_ARGS__)                                                                          \
+      ->Unit(benchmark::kMillisecond)                                                                     \
+      ->UseRealTime()                                                                                     \
+      ->MeasureProcessCPUTime();                                                                          \
+  BENCHMARK(BM_##name##OpenCV)->ArgsProduct(__VA_ARGS__)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()
+PAIR(Convolve, {{1, 3}, {1, 2, 3, 4, 5}});
 PAIR(Rotate, {{1, 3}});
 PAIR(Flip, {{1, 3}, {1, 0}});
 PAIR(Arithmetic, {{1, 3}, {1, 0}});
@@ -197,41 +211,62 @@ PAIR(Arithmetic, {{1, 3}, {1, 0}});
 BENCHMARK(BM_CopyMono)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_ClipPreviewStep)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
+// What each printed ratio compares.
+struct Ratio {
+  const char* meaning;
+  const char* quillet;
+  const char* peer;
+  double goal;
+};
+const Ratio kRatios[] = {
+    {"Soft Smooth 3x3, 1 plane / cv::filter2D", "BM_ConvolveQuillet/1/1", "BM_ConvolveOpenCV/1/1", 1},
+    {"Soft Smooth 3x3, 3 planes / cv::filter2D", "BM_ConvolveQuillet/3/1", "BM_ConvolveOpenCV/3/1", 1},
+    {"Hard Smooth 5x5, 1 plane / cv::filter2D", "BM_ConvolveQuillet/1/2", "BM_ConvolveOpenCV/1/2", 1},
+    {"Hard Smooth 5x5, 3 planes / cv::filter2D", "BM_ConvolveQuillet/3/2", "BM_ConvolveOpenCV/3/2", 1},
+    {"Soft Sharpen 3x3, 1 plane / cv::filter2D", "BM_ConvolveQuillet/1/3", "BM_ConvolveOpenCV/1/3", 1},
+    {"Soft Sharpen 3x3, 3 planes / cv::filter2D", "BM_ConvolveQuillet/3/3", "BM_ConvolveOpenCV/3/3", 1},
+    {"Hard Sharpen 5x5, 1 plane / cv::filter2D", "BM_ConvolveQuillet/1/4", "BM_ConvolveOpenCV/1/4", 1},
+    {"Hard Sharpen 5x5, 3 planes / cv::filter2D", "BM_ConvolveQuillet/3/4", "BM_ConvolveOpenCV/3/4", 1},
+    {"Gradient 5x5, 1 plane / cv::filter2D", "BM_ConvolveQuillet/1/5", "BM_ConvolveOpenCV/1/5", 1},
+    {"Gradient 5x5, 3 planes / cv::filter2D", "BM_ConvolveQuillet/3/5", "BM_ConvolveOpenCV/3/5", 1},
+    {"rotate 30 deg, 1 plane / cv::warpAffine", "BM_RotateQuillet/1", "BM_RotateOpenCV/1", 1},
+    {"rotate 30 deg, 3 planes / cv::warpAffine", "BM_RotateQuillet/3", "BM_RotateOpenCV/3", 1},
+    {"flip horizontal, 1 plane / cv::flip", "BM_FlipQuillet/1/1", "BM_FlipOpenCV/1/1", 1},
+    {"flip horizontal, 3 planes / cv::flip", "BM_FlipQuillet/3/1", "BM_FlipOpenCV/3/1", 1},
+    {"flip vertical, 1 plane / cv::flip", "BM_FlipQuillet/1/0", "BM_FlipOpenCV/1/0", 1},
+    {"flip vertical, 3 planes / cv::flip", "BM_FlipQuillet/3/0", "BM_FlipOpenCV/3/0", 1},
+    {"add constant, 1 plane / cv::add", "BM_ArithmeticQuillet/1/1", "BM_ArithmeticOpenCV/1/1", 1},
+    {"add constant, 3 planes / cv::add", "BM_ArithmeticQuillet/3/1", "BM_ArithmeticOpenCV/3/1", 1},
+    {"multiply constant, 1 plane / cv::multiply", "BM_ArithmeticQuillet/1/0", "BM_ArithmeticOpenCV/1/0", 1},
+    {"multiply constant, 3 planes / cv::multiply", "BM_ArithmeticQuillet/3/0", "BM_ArithmeticOpenCV/3/0", 1},
+    {"clip preview step / memcpy of the samples", "BM_ClipPreviewStep", "BM_CopyMono", 5},
+};
+
 }  // namespace
 }  // namespace quillet
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   quillet::Shared();  // build the frames before any timing starts
-  std::printf("OpenCV %s with %d threads\n", CV_VERSION, cv::getNumThreads());
+  std::printf("OpenCV %s with %d threads; the program splits convolution between 2\n", CV_VERSION,
+              cv::getNumThreads());
   quillet::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  struct Pair {
-    const char* label;
-    std::string quillet, peer;
-    double goal;
-  };
-  std::vector<Pair> pairs;
-  auto name = [](const char* base, const char* args) { return std::string(base) + "/" + args + "/real_time"; };
-  const char* arguments[] = {"1/3", "1/5", "3/3", "3/5"};
-  for (const char* args : arguments)
-    pairs.push_back({"convolve planes/size", name("BM_ConvolveQuillet", args), name("BM_ConvolveOpenCV", args), 1.0});
-  for (const char* args : {"1", "3"})
-    pairs.push_back({"rotate 30 deg planes", name("BM_RotateQuillet", args), name("BM_RotateOpenCV", args), 1.0});
-  for (const char* args : {"1/1", "1/0", "3/1", "3/0"})
-    pairs.push_back({"flip planes/horizontal", name("BM_FlipQuillet", args), name("BM_FlipOpenCV", args), 1.0});
-  for (const char* args : {"1/1", "1/0", "3/1", "3/0"})
-    pairs.push_back({"constant planes/add", name("BM_ArithmeticQuillet", args), name("BM_ArithmeticOpenCV", args), 1.0});
-  pairs.push_back({"clip preview step", "BM_ClipPreviewStep/real_time", "BM_CopyMono/real_time", 5.0});
-  std::printf("\nratio of the program's time to the peer's (goal in brackets):\n");
-  for (const Pair& pair : pairs) {
-    const double mine = reporter.Time(pair.quillet), theirs = reporter.Time(pair.peer);
-    if (mine <= 0.0 || theirs <= 0.0) continue;  // filtered out on the command line
-    std::printf("  %-24s %-30s %6.2f x  (<= %.0f x)\n", pair.label, pair.quillet.c_str() + 3, mine / theirs, pair.goal);
+  std::printf(
+      "\nEach ratio is the program's time over its peer's for the same work on the same\n"
+      "frame in this run (medians over --benchmark_repetitions); below 1 the program is\n"
+      "the faster.  \"real\" is wall-clock time, the goal: the program splits convolution\n"
+      "between two threads, OpenCV runs filter2D, flip, add and multiply on one and\n"
+      "warpAffine on all.  \"cpu\" is the CPU time of all threads, the work done; under\n"
+      "`taskset -c 0` both sides have one core and the two agree.  The clip preview step\n"
+      "is measured against memcpy of the samples, the floor for touching every sample.\n\n");
+  std::printf("  %-44s %7s %7s  goal\n", "program / peer, 4096 x 4096 float", "real", "cpu");
+  for (const quillet::Ratio& ratio : quillet::kRatios) {
+    const std::string mine = std::string(ratio.quillet) + "/real_time", theirs = std::string(ratio.peer) + "/real_time";
+    const double real = reporter.Time(mine) / reporter.Time(theirs), cpu = reporter.CpuTime(mine) / reporter.CpuTime(theirs);
+    if (!(real > 0.0 && cpu > 0.0)) continue;  // filtered out on the command line
+    std::printf("  %-44s %6.2fx %6.2fx  <= %.0fx\n", ratio.meaning, real, cpu, ratio.goal);
   }
-  // Its work in processor time of all threads, which a busy machine does not inflate.
-  const double clip = reporter.CpuTime("BM_ClipPreviewStep/real_time"), copy = reporter.CpuTime("BM_CopyMono/real_time");
-  if (clip > 0.0 && copy > 0.0) std::printf("  clip preview step, processor time: %.2f x memcpy\n", clip / copy);
   benchmark::Shutdown();
   return 0;
 }

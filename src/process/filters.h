@@ -4,10 +4,13 @@
 // Invariants:
 // - Kernels are square, of odd size, indexed [row][column] and applied without
 //   mirroring (kernel row 0 weighs the upper rows).
-// - A convolved sample is the sum over the kernel, in the kernel's row order,
-//   of kernel value times sample, each product and the running sum in double
-//   from 0.0, rounded once to a 32-bit float.  Entries that are 0 are left out
-//   of the sum, so an infinite sample under one does not turn the sum into NaN.
+// - A convolved sample is the sum over the kernel of kernel value times sample,
+//   products and sums in double, rounded once to a 32-bit float; an exactly
+//   zero sum is +0.0.  Entries that are 0 are left out of the sum, so an
+//   infinite sample under one does not turn the sum into NaN.  The smoothing
+//   and sharpening kernels add in another order than the kernel's (see
+//   convolution_rows.h), which can change a result only by the last place of
+//   double before the rounding to float.
 //   Samples whose kernel window does not lie wholly inside keep their values.
 #pragma once
 

@@ -1,7 +1,12 @@
 // Geometry kernels; see geometry.h.  Shift and Scale move whole rows and columns,
 // so the source column (and row) of every target position is worked out once
-// into a map and the rows are then filled by gathering through it.
+// into a map and the rows are then filled by gathering through it.  Flips only
+// stream samples, so they run as fast as memory moves them: a vertical flip
+// copies whole rows, a horizontal one reverses sixteen samples at a time with
+// the widest vector instructions the processor has.  A second thread would not
+// move memory any faster.
 #include "process/geometry.h"
+#include "process/vector_level.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,21 +51,52 @@ void GatherPlane(SamplePlane source, SamplePlane target, const std::vector<int32
     GatherRow(rowOf[j] < 0 ? nullptr : source[rowOf[j]], columnOf.data(), target[j], columns);
 }
 
+// The vector helpers below are always inlined, so no call passes a vector in
+// registers whose convention would depend on the instruction set.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+using Float16 = float __attribute__((vector_size(16 * sizeof(float))));
+
+// to[k] = from[columns - 1 - k] for a row of `columns` samples.
+QUILLET_INLINE void ReverseRowBody(const float* from, float* to, int32_t columns) {
+  int32_t k = 0;
+  for (; k + 16 <= columns; k += 16) {
+    Float16 samples;
+    std::memcpy(&samples, from + columns - 16 - k, sizeof samples);
+    samples = __builtin_shufflevector(samples, samples, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    std::memcpy(to + k, &samples, sizeof samples);
+  }
+  for (; k < columns; ++k) to[k] = from[columns - 1 - k];
+}
+
+void ReverseRowPlain(const float* from, float* to, int32_t columns) { ReverseRowBody(from, to, columns); }
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void ReverseRowAVX2(const float* from, float* to, int32_t columns) {
+  ReverseRowBody(from, to, columns);
+}
+
+__attribute__((target("avx512f"))) void ReverseRowAVX512(const float* from, float* to, int32_t columns) {
+  ReverseRowBody(from, to, columns);
+}
+#endif
+
 }  // namespace
 
 void FlipSamples(const FITSImage* source, FITSImage* target, bool horizontal) {
+#if defined(__x86_64__)
+  static const auto reverseRow = ForVectorLevel(&ReverseRowPlain, &ReverseRowAVX2, &ReverseRowAVX512);
+#else
+  static const auto reverseRow = &ReverseRowPlain;
+#endif
   const int32_t columns = source->naxis1, rows = source->naxis2;
-  for (int32_t p = 0; p < source->naxis3; ++p) {
+  for (int32_t p = 0; p < source->naxis3; ++p)
     for (int32_t j = 0; j < rows; ++j) {
-      if (horizontal) {
-        const float* from = source->data[p][j];
-        float* to = target->data[p][j];
-        for (int32_t k = 0; k < columns; ++k) to[k] = from[columns - 1 - k];
-      } else {
+      if (horizontal)
+        reverseRow(source->data[p][j], target->data[p][j], columns);
+      else
         std::memcpy(target->data[p][j], source->data[p][rows - 1 - j], sizeof(float) * columns);
-      }
     }
-  }
 }
 
 void TrimSamples(const FITSImage* source, FITSImage* target, int32_t left, int32_t top) {

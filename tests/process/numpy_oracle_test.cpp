@@ -259,6 +259,10 @@ TEST_F(NumpyOracleTest, FlipsTurnsTrimsShiftsScalesAndRotations) {
 
 TEST_F(NumpyOracleTest, ConvolutionClipInvertAndRGB) {
   Add("large", Pseudorandom(1030, 1020, 1, 8));  // large enough to be shared between two threads
+  // Sums of -0.0 only: a sum from 0.0 gives +0.0.
+  FITSImage* negativeZero = MakeEmpty(6, 5, 1);
+  for (int32_t r = 0; r < 5; ++r) std::fill(negativeZero->data[0][r], negativeZero->data[0][r] + 6, -0.0f);
+  Add("negative-zero", negativeZero);
   const char* kernels[] = {"soft-smooth", "hard-smooth", "soft-sharpen", "hard-sharpen", "gradient"};
   for (const std::string& name : Names()) {
     const FITSImage* in = Input(name);

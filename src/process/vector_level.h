@@ -1,0 +1,34 @@
+// The widest vector instructions this processor has, for the hot loops that are
+// compiled more than once (plain x86-64, AVX2, AVX-512) so that the program runs
+// on any x86-64 and still uses what a newer processor offers.
+#pragma once
+
+namespace quillet {
+
+enum class VectorLevel { BASELINE, AVX2, AVX512 };
+
+inline VectorLevel DetectVectorLevel() {
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx512f")) return VectorLevel::AVX512;
+  if (__builtin_cpu_supports("avx2")) return VectorLevel::AVX2;
+#endif
+  return VectorLevel::BASELINE;
+}
+
+// Of a procedure compiled once for each level, the one for this processor.
+template <typename Procedure>
+Procedure ForVectorLevel(Procedure baseline, Procedure avx2, Procedure avx512) {
+  switch (DetectVectorLevel()) {
+    case VectorLevel::AVX512:
+      return avx512;
+    case VectorLevel::AVX2:
+      return avx2;
+    default:
+      return baseline;
+  }
+}
+
+// Marks the body that each level's copy of a loop inlines.
+#define QUILLET_INLINE inline __attribute__((always_inline))
+
+}  // namespace quillet
