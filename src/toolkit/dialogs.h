@@ -86,7 +86,8 @@ void DeleteComboItem(Control* combo, int16_t position);
 void ReplaceComboItem(Control* combo, int16_t position, const char* text);
 
 // Font styles: bit 1 bold, 2 italic, 4 underline, 128 strike-out.  `height` in
-// pixels (negative: character height, as fonts are described on the platform).
+// pixels: positive of a text line, negative of the characters, as fonts are
+// described on the platform.
 constexpr int16_t FONT_BOLD = 1;
 constexpr int16_t FONT_ITALIC = 2;
 constexpr int16_t FONT_UNDERLINE = 4;
