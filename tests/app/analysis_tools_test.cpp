@@ -327,18 +327,23 @@ int CountPixels(Window* window, const Rect& area, QRgb rgb) {
 
 constexpr QRgb kWhite = 0xFFFFFFFFu, kBlack = 0xFF000000u;
 
-// On a saturated star a white circle alone would vanish: its black edge keeps it in sight.
+// On a saturated star a white circle alone would vanish: its black edge (a
+// ring, or at reductions a disc behind it) keeps it in sight.
 TEST_F(AnalysisToolsTest, AnObjectStaysVisibleOnASaturatedStar) {
   Window* window = OpenFixture();
   FillAndShow(window, 1000.0f);
   AddObject(window, 20, 15);
-  Repaint(window);
-  int32_t left, top, right, bottom;
-  RealImageToWindowPoint(window, 20 - 3 * kDefaultObjectWidth, 15 - 3 * kDefaultObjectWidth, &left, &top);
-  RealImageToWindowPoint(window, 20 + 3 * kDefaultObjectWidth, 15 + 3 * kDefaultObjectWidth, &right, &bottom);
-  const Rect marker = {left - 1, top - 1, right + 2, bottom + 2};
-  EXPECT_GT(CountPixels(window, marker, kBlack), 0);
-  EXPECT_GT(CountPixels(window, marker, kWhite), 0);
+  for (int16_t magnification : {0, -1, 2}) {
+    SetImageWindowMagnification(window, magnification);
+    Repaint(window);
+    const double r = 3 * kDefaultObjectWidth;
+    int32_t left, top, right, bottom;
+    RealImageToWindowPoint(window, 20 - r, 15 - r, &left, &top);
+    RealImageToWindowPoint(window, 20 + r, 15 + r, &right, &bottom);
+    const Rect marker = {left - 1, top - 1, right + 2, bottom + 2};
+    EXPECT_GT(CountPixels(window, marker, kBlack), 0) << magnification;
+    EXPECT_GT(CountPixels(window, marker, kWhite), 0) << magnification;
+  }
 }
 
 // At 400 % a lone object's name shows beside it; a second object whose circle

@@ -309,7 +309,8 @@ TEST_F(WindowsTest, ADialogMinimizedByTheWindowManagerComesBack) {
   QWidget* widget = PlatformWidget(dialog);
   widget->setWindowState(Qt::WindowMinimized);
   ASSERT_TRUE(widget->isMinimized());
-  Pump();
+  // The platform confirms the change later, which may minimize it once more.
+  Pump(50);
   EXPECT_FALSE(widget->isMinimized());
   EXPECT_TRUE(widget->isVisible());
   DisposeWindow(dialog);

@@ -1,8 +1,8 @@
 // Objects over the picture; see object_drawing.h.
 //
-// Drawn in three passes: the black edges of every marker, then the white
-// markers, then the names (each with its black edge).  Edges first keeps a
-// neighbour's edge from cutting through a white circle already drawn.
+// Drawn in passes: the black edges of every marker, then the white markers,
+// then the names (each with its black edge).  Edges first keeps a neighbour's
+// edge from cutting through a white circle already drawn.
 #include "display/window/object_drawing.h"
 
 #include <cstdint>
@@ -52,18 +52,57 @@ ObjectMarks MarksOf(Window* window, const ImageObject* object) {
 // (x0, y0)..(x1 + 1, y1 + 1) and the edge widens its pen by one on each side.
 Rect MarkerBox(const ObjectMarks& m) { return {m.x0 - kEdge, m.y0 - kEdge, m.x1 + 1 + kEdge, m.y1 + 1 + kEdge}; }
 
-Rect NameBox(const ObjectMarks& m) {
-  int16_t width = 0, height = 0;
-  MeasureText(m.name, 0, &width, &height);
-  if (width == 0) return {0, 0, 0, 0};
-  return {m.nx - kEdge, m.ny - kEdge, m.nx + width + kEdge, m.ny + height + kEdge};
+// Text widths for one painting.  Measuring every name as a whole lays out
+// text once per object, which with thousands of objects costs more than all
+// the rest of a painting; a name of plain characters is measured instead as
+// the sum of its characters' widths, each measured once.  Kerned pairs make
+// that sum a pixel or so wider than the text at most, which only leaves a
+// little more room around the name.
+struct TextWidths {
+  int16_t character[128];  // -1: not measured yet
+  int16_t lineHeight;
+};
+
+void StartTextWidths(TextWidths* widths) {
+  for (int16_t& w : widths->character) w = -1;
+  MeasureText("0", 0, nullptr, &widths->lineHeight);
 }
+
+int16_t NameWidth(TextWidths* widths, const char* name) {
+  int32_t sum = 0;
+  for (const char* c = name; *c; ++c) {
+    const auto code = static_cast<unsigned char>(*c);
+    if (code >= 128) {
+      int16_t whole = 0;
+      MeasureText(name, 0, &whole, nullptr);
+      return whole;
+    }
+    if (widths->character[code] < 0) MeasureText(c, 1, &widths->character[code], nullptr);
+    sum += widths->character[code];
+  }
+  return static_cast<int16_t>(sum < INT16_MAX ? sum : INT16_MAX);
+}
+
+Rect NameBox(TextWidths* widths, const ObjectMarks& m) {
+  const int16_t width = m.name ? NameWidth(widths, m.name) : 0;
+  if (width <= 0) return {0, 0, 0, 0};
+  return {m.nx - kEdge, m.ny - kEdge, m.nx + width + kEdge, m.ny + widths->lineHeight + kEdge};
+}
+
+bool FitsPort(const Rect& box) {
+  return FitsPort(box.left) && FitsPort(box.top) && FitsPort(box.right) && FitsPort(box.bottom);
+}
+
+// A marker narrower than this, in pixels, gets a black disc behind it for its
+// edge instead of a black ring: as plain to see at that size, and at
+// reductions, where thousands of markers can be in view, far cheaper to draw.
+constexpr int32_t kLeastRingedMarker = 8;
+
+bool IsSmall(const Rect& marker) { return marker.right - marker.left < kLeastRingedMarker; }
 
 // The circle and, with centroids shown, the cross, in the present pen.
 void DrawMarker(const ObjectMarks& m, bool centroid) {
-  if (!FitsPort(m.x0 - kEdge) || !FitsPort(m.y0 - kEdge) || !FitsPort(m.x1 + 1 + kEdge) ||
-      !FitsPort(m.y1 + 1 + kEdge))
-    return;  // larger than the port's coordinates can hold
+  if (!FitsPort(MarkerBox(m))) return;  // larger than the port's coordinates can hold
   if (centroid) {
     DrawLine(Short(m.x0), Short(m.cy), Short(m.x1 - 1), Short(m.cy));
     DrawLine(Short(m.cx), Short(m.y0), Short(m.cx), Short(m.y1 - 1));
@@ -71,10 +110,16 @@ void DrawMarker(const ObjectMarks& m, bool centroid) {
   DrawEllipse(Short(m.x0), Short(m.y0), Short(m.x1 + 1), Short(m.y1 + 1));
 }
 
+// The black disc behind a small marker, filling its box.
+void DrawBackdrop(const Rect& marker) {
+  if (!FitsPort(marker)) return;
+  DrawEllipse(Short(marker.left), Short(marker.top), Short(marker.right), Short(marker.bottom));
+}
+
 // The name in white with a black edge: the text drawn black one pixel away in
 // each of the eight directions, then white in its place.
 void DrawName(const ObjectMarks& m) {
-  if (!FitsPort(m.nx - kEdge) || !FitsPort(m.ny - kEdge)) return;
+  if (!FitsPort(m.nx - kEdge) || !FitsPort(m.ny - kEdge)) return;  // the name starts off the port
   SetDrawingColor(BlackColor);
   for (int16_t dy = -kEdge; dy <= kEdge; ++dy)
     for (int16_t dx = -kEdge; dx <= kEdge; ++dx)
@@ -107,11 +152,13 @@ bool LayOut(Window* window, const Image* image, int32_t count, bool withNames, L
   layout->names = AllocateElements<Rect>(static_cast<size_t>(count));
   layout->shown = AllocateElements<uint8_t>(static_cast<size_t>(count));
   if (!layout->marks || !layout->markers || !layout->names || !layout->shown) return false;
+  TextWidths widths;
+  if (withNames) StartTextWidths(&widths);
   int32_t i = 0;
   for (const ImageObject* o = GetImageObjects(image); o && i < count; o = GetNextObject(o), ++i) {
     layout->marks[i] = MarksOf(window, o);
     layout->markers[i] = MarkerBox(layout->marks[i]);
-    if (withNames) layout->names[i] = NameBox(layout->marks[i]);
+    if (withNames) layout->names[i] = NameBox(&widths, layout->marks[i]);
   }
   if (!withNames) return true;
   const Rect pixels = {0, 0, GetImageWidth(image), GetImageHeight(image)};
@@ -137,9 +184,12 @@ void DrawImageObjects(Window* window) {
   Rect area;
   GetImageAreaRect(window, &area);
   auto markerSeen = [&](int32_t i) { return Touch(layout.markers[i], area); };
+  SetDrawingColors(BlackColor, 0, 1);
+  for (int32_t i = 0; i < count; ++i)
+    if (markerSeen(i) && IsSmall(layout.markers[i])) DrawBackdrop(layout.markers[i]);
   SetDrawingColors(BlackColor, 1 + 2 * kEdge, 0);
   for (int32_t i = 0; i < count; ++i)
-    if (markerSeen(i)) DrawMarker(layout.marks[i], centroids);
+    if (markerSeen(i) && !IsSmall(layout.markers[i])) DrawMarker(layout.marks[i], centroids);
   SetDrawingColors(WhiteColor, 1, 0);
   for (int32_t i = 0; i < count; ++i)
     if (markerSeen(i)) DrawMarker(layout.marks[i], centroids);
