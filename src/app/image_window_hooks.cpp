@@ -10,6 +10,7 @@
 #include "display/window/image_window.h"
 #include "display/window/image_window_list.h"
 #include "display/window/mouse_tools.h"
+#include "display/window/object_drawing.h"
 #include "process/window/geometry_commands.h"
 #include "process/window/process_step.h"
 

@@ -25,6 +25,7 @@
 #include <cstring>
 
 #include "toolkit/controls_qt.h"
+#include "toolkit/font_description.h"
 
 namespace quillet {
 
@@ -447,13 +448,7 @@ int IsListItemSelected(Control* list, int16_t position) {
 void SetControlFont(Control* control, const char* face, int16_t height, int16_t style) {
   QWidget* widget = QtControlOf(control);
   if (widget == nullptr) return;
-  QFont font(QString::fromUtf8(face != nullptr ? face : "").left(31));
-  if (height != 0) font.setPixelSize(std::abs(height));
-  font.setBold((style & FONT_BOLD) != 0);
-  font.setItalic((style & FONT_ITALIC) != 0);
-  font.setUnderline((style & FONT_UNDERLINE) != 0);
-  font.setStrikeOut((style & FONT_STRIKEOUT) != 0);
-  widget->setFont(font);
+  widget->setFont(DescribedFont(face, height, style));
 }
 
 // ---- Multi-line edit fields ----------------------------------------------------------------------

@@ -92,7 +92,8 @@ void SetListItemSelected(Control* list, int16_t position, int on);
 int IsListItemSelected(Control* list, int16_t position);
 
 // Font styles: bit 1 bold, 2 italic, 4 underline, 128 strike-out.  `height` in
-// pixels (negative: character height, as fonts are described on the platform).
+// pixels: positive of a text line, negative of the characters, as fonts are
+// described on the platform.
 constexpr int16_t FONT_BOLD = 1;
 constexpr int16_t FONT_ITALIC = 2;
 constexpr int16_t FONT_UNDERLINE = 4;

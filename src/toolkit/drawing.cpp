@@ -21,6 +21,7 @@
 #include "resources/embedded_art.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/drawing_qt.h"
+#include "toolkit/font_description.h"
 #include "toolkit/toolkit_internal.h"
 
 namespace quillet {
@@ -353,13 +354,7 @@ void SetDrawMode(int16_t mode) {
 void SetDrawingFont(const char* face, int16_t height, int16_t style) {
   DrawingPort& port = Port();
   if (!port.open) return;
-  QFont font(QString::fromUtf8(face != nullptr ? face : "").left(31));
-  if (height != 0) font.setPixelSize(std::abs(height));
-  font.setBold((style & FONT_BOLD) != 0);
-  font.setItalic((style & FONT_ITALIC) != 0);
-  font.setUnderline((style & FONT_UNDERLINE) != 0);
-  font.setStrikeOut((style & FONT_STRIKEOUT) != 0);
-  port.font = ScreenPixelFont(font);
+  port.font = ScreenPixelFont(DescribedFont(face, height, style));
   RecordFont(port);
 }
 

@@ -58,8 +58,8 @@ void SetPenWidth(int16_t width);
 void SetFill(int on);
 int16_t GetDrawMode();
 void SetDrawMode(int16_t mode);
-// Face (cut to 31 characters), height in pixels (negative: character height),
-// style bits FONT_BOLD, FONT_ITALIC, FONT_UNDERLINE, FONT_STRIKEOUT of dialogs.h.
+// Face (cut to 31 characters), height in pixels (positive: of a text line,
+// negative: of the characters), style bits FONT_BOLD, FONT_ITALIC, FONT_UNDERLINE, FONT_STRIKEOUT of dialogs.h.
 void SetDrawingFont(const char* face, int16_t height, int16_t style);
 void SetClipRect(const Rect* rect);
 void ClearClip();

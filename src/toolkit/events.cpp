@@ -60,6 +60,18 @@ void WindowStateChanged(Window* window, QWidget* outer, QWindowStateChangeEvent*
       Qt::WindowStates::fromInt(outer->property("quilletShownState").toInt()) & kShape;
   outer->setProperty("quilletShownState", now.toInt());
   if (Toolkit().stateChangeByToolkit || before == now) return;
+  // Dialogs have no minimize box, yet some window managers offer one on every
+  // window and iconify the whole program with a modal dialog, leaving nothing
+  // on screen to go on with: the dialog comes straight back.
+  if ((now & Qt::WindowMinimized) && outer->isWindow() && IsDialogWindow(window)) {
+    QPointer<QWidget> guard(outer);
+    QTimer::singleShot(0, outer, [guard] {
+      if (!guard) return;
+      guard->showNormal();
+      guard->activateWindow();
+    });
+    return;
+  }
   int16_t event = now & Qt::WindowMinimized   ? EVT_MINIMIZE
                   : now & Qt::WindowMaximized ? EVT_MAXIMIZE
                                               : EVT_RESTORE;

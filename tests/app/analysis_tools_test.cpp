@@ -10,8 +10,10 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <functional>
 
+#include "analysis/object_search.h"
 #include "analysis/selection_statistics.h"
 #include "app/application.h"
 #include "app/document_commands.h"
@@ -289,6 +291,97 @@ TEST_F(AnalysisToolsTest, FindAndDeleteObjectsFromTheAnalyzeMenu) {
   Choose(kEdit, 9);
   Choose(kAnalyze, 3);
   EXPECT_EQ(GetImageObjectCount(image), 0);
+}
+
+// Every sample `value`, shown with the levels 0..1: 0 black, 1 and above white.
+void FillAndShow(Window* window, float value) {
+  Image* image = GetImageWindowImage(window);
+  for (int16_t row = 0; row < GetImageHeight(image); ++row)
+    for (int16_t column = 0; column < GetImageWidth(image); ++column) GetImageRow(image, 0, row)[column] = value;
+  DisplayView* view = GetImageWindowView(window);
+  SetDisplayScalingMode(view, SCALING_MANUAL);
+  SetDisplayMinimum(view, 0.0f);
+  SetDisplayMaximum(view, 1.0f);
+  RenderDisplayBitmap(view);
+}
+
+void AddObject(Window* window, double x, double y) {
+  Image* image = GetImageWindowImage(window);
+  AddImageObject(image, MakeProfileObject(image, x, y, kDefaultObjectWidth));
+}
+
+void Repaint(Window* window) {
+  InvalidateWindowRect(window, nullptr);
+  Pump();
+}
+
+// Pixels of the window's picture of colour `rgb` within `area` (window pixels).
+int CountPixels(Window* window, const Rect& area, QRgb rgb) {
+  const QImage* image = BackingImage(window);
+  int count = 0;
+  for (int y = std::max(area.top, 0); y < std::min(area.bottom, image->height()); ++y)
+    for (int x = std::max(area.left, 0); x < std::min(area.right, image->width()); ++x)
+      count += image->pixel(x, y) == rgb;
+  return count;
+}
+
+constexpr QRgb kWhite = 0xFFFFFFFFu, kBlack = 0xFF000000u;
+
+// On a saturated star a white circle alone would vanish: its black edge (a
+// ring, or at reductions a disc behind it) keeps it in sight.
+TEST_F(AnalysisToolsTest, AnObjectStaysVisibleOnASaturatedStar) {
+  Window* window = OpenFixture();
+  FillAndShow(window, 1000.0f);
+  AddObject(window, 20, 15);
+  for (int16_t magnification : {0, -1, 2}) {
+    SetImageWindowMagnification(window, magnification);
+    Repaint(window);
+    const double r = 3 * kDefaultObjectWidth;
+    int32_t left, top, right, bottom;
+    RealImageToWindowPoint(window, 20 - r, 15 - r, &left, &top);
+    RealImageToWindowPoint(window, 20 + r, 15 + r, &right, &bottom);
+    const Rect marker = {left - 1, top - 1, right + 2, bottom + 2};
+    EXPECT_GT(CountPixels(window, marker, kBlack), 0) << magnification;
+    EXPECT_GT(CountPixels(window, marker, kWhite), 0) << magnification;
+  }
+}
+
+// At 400 % a lone object's name shows beside it; a second object whose circle
+// reaches into the end of that name takes it away.
+TEST_F(AnalysisToolsTest, ANameShowsOnlyWhereItCoversNoOtherObject) {
+  Window* window = OpenFixture();
+  FillAndShow(window, 0.0f);
+  ASSERT_TRUE(SetImageWindowMagnification(window, 2));
+  AddObject(window, 12, 8);
+  Repaint(window);
+  // The start of the name: right of the object's circle, below and right of
+  // the point at 0.7072 × 3σ from the centre along both axes.
+  const double r = 3 * kDefaultObjectWidth, along = 0.7072135785007072 * r;
+  int32_t circleRight, nameLeft, nameTop, dummy;
+  RealImageToWindowPoint(window, 12 + r, 8, &circleRight, &dummy);
+  RealImageToWindowPoint(window, 12 + along, 8 + along, &nameLeft, &nameTop);
+  const Rect nameStart = {circleRight + 2, nameTop, nameLeft + 34, nameTop + 14};
+  EXPECT_GT(CountPixels(window, nameStart, kWhite), 0) << "the name shows";
+  AddObject(window, 28, 9);
+  Repaint(window);
+  EXPECT_EQ(CountPixels(window, nameStart, kWhite), 0) << "the name would cover the second circle";
+}
+
+// Far to the right at 1600 % an object lies 65 600 window pixels away, beyond
+// what the port's 16-bit coordinates hold: it must not wrap onto the screen.
+TEST_F(AnalysisToolsTest, AFarObjectAtHighMagnificationStaysOffScreen) {
+  const std::string path = MakeTestFolder("analysis") + "/Wide.fit";
+  WriteFitsFixture(path, -32, 0.0, 1.0, 4200, 4, {});
+  Window* window = OpenDocument(path.c_str());
+  ASSERT_NE(window, nullptr);
+  FillAndShow(window, 0.0f);
+  ASSERT_TRUE(SetImageWindowMagnification(window, 4));
+  SetImageWindowCentreColumn(window, 0);
+  AddObject(window, 4100, 2);
+  Repaint(window);
+  Rect area;
+  GetImageAreaRect(window, &area);
+  EXPECT_EQ(CountPixels(window, area, kWhite), 0);
 }
 
 TEST_F(AnalysisToolsTest, DefineObjectProfileAsksAndKeepsTheObjectOnlyOnOk) {

@@ -172,6 +172,22 @@ TEST_F(DrawingTest, TextIsMeasuredAndDrawnInTheColour) {
   EXPECT_TRUE(blue);
 }
 
+// A positive font height is that of a whole text line, which must fit the
+// layouts built on it (the image window's readout strip); a negative one is
+// that of the characters, whose lines are taller.
+TEST_F(DrawingTest, FontHeightsNameTheLineOrTheCharacters) {
+  for (int16_t asked : {10, 14, 20, 30}) {
+    int16_t height = 0;
+    SetDrawingFont("MS Sans Serif", asked, 0);
+    MeasureText("Value: 1387.00", 0, nullptr, &height);
+    EXPECT_LE(height, asked) << asked;
+    EXPECT_GE(height, asked - 2) << asked << ": the largest font that fits";
+    SetDrawingFont("MS Sans Serif", static_cast<int16_t>(-asked), 0);
+    MeasureText("Value: 1387.00", 0, nullptr, &height);
+    EXPECT_GT(height, asked) << -asked;
+  }
+}
+
 TEST(Rectangles, Helpers) {
   Rect rect;
   SetRect16(&rect, 0, 0, 10, 10);

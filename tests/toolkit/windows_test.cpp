@@ -298,6 +298,24 @@ TEST_F(WindowsTest, DialogsHaveAFixedSizeThatOnlyTheProgramChanges) {
   DisposeWindow(dialog);
 }
 
+// A window manager may minimize any window, dialogs included (and with a modal
+// one the whole program): a dialog comes back at once.
+TEST_F(WindowsTest, ADialogMinimizedByTheWindowManagerComesBack) {
+  MakeFrame();
+  Window* dialog = OpenModelessDialog(DLG_CAMERA_CONTROL, nullptr, nullptr);
+  ASSERT_NE(dialog, nullptr);
+  RevealWindow(dialog);
+  Pump();
+  QWidget* widget = PlatformWidget(dialog);
+  widget->setWindowState(Qt::WindowMinimized);
+  ASSERT_TRUE(widget->isMinimized());
+  // The platform confirms the change later, which may minimize it once more.
+  Pump(50);
+  EXPECT_FALSE(widget->isMinimized());
+  EXPECT_TRUE(widget->isVisible());
+  DisposeWindow(dialog);
+}
+
 TEST_F(WindowsTest, FramelessWindowIsCentredWithoutDecorations) {
   Window* splash = OpenModelessDialog(DLG_ABOUT, nullptr, nullptr);
   ASSERT_NE(splash, nullptr);

@@ -1,5 +1,5 @@
 // The Analyze menu on an image window — Define Object Profile, Find Objects,
-// Delete Objects — and the drawing of an image's objects over its picture.
+// Delete Objects.
 //
 // Invariants:
 // - None of these marks the image modified; each repaints the window.
@@ -17,10 +17,5 @@ void DeleteObjectsCommand(Window* window);
 
 // The width of the last accepted profile, 0 until one is accepted.
 double GetTypicalObjectWidth();
-
-// Draws every object of the window's image (painting, port open, clipped): a
-// circle of radius 3σ, a cross through the centre when Object Centroids is on,
-// and the name when Object Names is on.
-void DrawImageObjects(Window* window);
 
 }  // namespace quillet

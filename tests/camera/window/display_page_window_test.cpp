@@ -8,6 +8,7 @@
 #include "display/window/image_window.h"
 #include "display/window/image_window_list.h"
 #include "toolkit/dialogs.h"
+#include "toolkit/pending_events.h"
 #include "toolkit/test_harness.h"
 
 namespace quillet {
@@ -159,7 +160,11 @@ TEST_F(DisplayPageTest, ListOffersTablesOrFramesAndIsEmptyWithoutAWindow) {
   ChooseComboItem(page, kList, 3);
   EXPECT_EQ(GetColorFrame(GetImageWindowView(rgb)), 3);
 
-  RefreshDisplayPage(nullptr);
+  // Closing both windows, the last one as well, leaves nothing to describe.
+  RequestClose(mono);
+  RequestClose(rgb);
+  DispatchPendingEvents();
+  ASSERT_EQ(FirstImageWindow(), nullptr);
   EXPECT_EQ(ItemText(page, kMinEdit), "");
   EXPECT_EQ(ItemText(page, kMaxEdit), "");
 }
