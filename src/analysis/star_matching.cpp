@@ -34,12 +34,16 @@ constexpr int64_t kNoiseSamples = 1 << 16;
 constexpr double kWingShare = 0.1;
 constexpr double kWingSigmas = 2.0;
 // Window of the centroid: radius of the box and width of the Gaussian weight.
+// A star is measured only when its whole window lies inside the frame: a window
+// the edge cuts off pulls the centre inward, by pixels for a star beyond the
+// edge, and such a position would bend the fitted map.
 constexpr int kCentroidRadius = 4;
 constexpr double kCentroidWeightSigma = 2.0;
 constexpr int kCentroidIterations = 20;
 constexpr double kCentroidConvergence = 1e-4;
-// Radius of the box the flux is summed over.
+// Radius of the box the flux is summed over, inside the centroid's window.
 constexpr int kFluxRadius = 3;
+static_assert(kFluxRadius <= kCentroidRadius);
 // At most this many peaks (highest first) are measured, however crowded the frame.
 constexpr int kMaxCandidatesPerStar = 4;
 
@@ -71,15 +75,12 @@ NoiseLevel EstimateNoise(SamplePlane plane, int columns, int rows) {
 
 // Strictly above the neighbours before it in scan order and at least as high as
 // those after it, so that a flat-topped (saturated) star gives one peak.
-bool IsLocalPeak(SamplePlane plane, int columns, int rows, int c, int r) {
+bool IsLocalPeak(SamplePlane plane, int c, int r) {
   const float v = plane[r][c];
   for (int dr = -1; dr <= 1; ++dr) {
-    const int rr = r + dr;
-    if (rr < 0 || rr >= rows) continue;
     for (int dc = -1; dc <= 1; ++dc) {
-      const int cc = c + dc;
-      if ((dr == 0 && dc == 0) || cc < 0 || cc >= columns) continue;
-      const float n = plane[rr][cc];
+      if (dr == 0 && dc == 0) continue;
+      const float n = plane[r + dr][c + dc];
       const bool before = dr < 0 || (dr == 0 && dc < 0);
       if (before ? !(v > n) : !(v >= n)) return false;
     }
@@ -87,16 +88,10 @@ bool IsLocalPeak(SamplePlane plane, int columns, int rows, int c, int r) {
   return true;
 }
 
-bool HasWings(SamplePlane plane, int columns, int rows, int c, int r, double background, double sigma) {
-  double sides[4];
-  int count = 0;
-  if (c > 0) sides[count++] = plane[r][c - 1];
-  if (c + 1 < columns) sides[count++] = plane[r][c + 1];
-  if (r > 0) sides[count++] = plane[r - 1][c];
-  if (r + 1 < rows) sides[count++] = plane[r + 1][c];
-  if (count < 2) return false;
-  std::sort(sides, sides + count);
-  const double wing = sides[count - 2] - background;
+bool HasWings(SamplePlane plane, int c, int r, double background, double sigma) {
+  double sides[4] = {plane[r][c - 1], plane[r][c + 1], plane[r - 1][c], plane[r + 1][c]};
+  std::sort(sides, sides + 4);
+  const double wing = sides[2] - background;
   return wing >= kWingShare * (plane[r][c] - background) && wing >= kWingSigmas * sigma;
 }
 
@@ -108,17 +103,15 @@ struct Candidate {
 // Iterated Gaussian-windowed centroid: the weighted first moment around the
 // current estimate moves it toward the centre of a symmetric star and stops
 // there; the window keeps neighbours and noise far out from pulling it.
-void RefineCentre(SamplePlane plane, int columns, int rows, double background, StarPosition* star) {
+void RefineCentre(SamplePlane plane, double background, StarPosition* star) {
   const int c0 = static_cast<int>(std::lround(star->x)), r0 = static_cast<int>(std::lround(star->y));
-  const int left = std::max(0, c0 - kCentroidRadius), right = std::min(columns - 1, c0 + kCentroidRadius);
-  const int top = std::max(0, r0 - kCentroidRadius), bottom = std::min(rows - 1, r0 + kCentroidRadius);
   const double inverse = 1.0 / (2.0 * kCentroidWeightSigma * kCentroidWeightSigma);
   double x = star->x, y = star->y;
   for (int iteration = 0; iteration < kCentroidIterations; ++iteration) {
     double sum = 0.0, sumX = 0.0, sumY = 0.0;
-    for (int r = top; r <= bottom; ++r) {
+    for (int r = r0 - kCentroidRadius; r <= r0 + kCentroidRadius; ++r) {
       const double dy = r - y;
-      for (int c = left; c <= right; ++c) {
+      for (int c = c0 - kCentroidRadius; c <= c0 + kCentroidRadius; ++c) {
         const double dx = c - x;
         const double weight = std::exp(-(dx * dx + dy * dy) * inverse) * (plane[r][c] - background);
         sum += weight;
@@ -138,11 +131,10 @@ void RefineCentre(SamplePlane plane, int columns, int rows, double background, S
   star->y = y;
 }
 
-double SumFlux(SamplePlane plane, int columns, int rows, int c0, int r0, double background) {
+double SumFlux(SamplePlane plane, int c0, int r0, double background) {
   double flux = 0.0;
-  for (int r = std::max(0, r0 - kFluxRadius); r <= std::min(rows - 1, r0 + kFluxRadius); ++r)
-    for (int c = std::max(0, c0 - kFluxRadius); c <= std::min(columns - 1, c0 + kFluxRadius); ++c)
-      flux += plane[r][c] - background;
+  for (int r = r0 - kFluxRadius; r <= r0 + kFluxRadius; ++r)
+    for (int c = c0 - kFluxRadius; c <= c0 + kFluxRadius; ++c) flux += plane[r][c] - background;
   return flux;
 }
 
@@ -158,12 +150,16 @@ constexpr double kTriangleTolerance = 0.01;
 constexpr double kMinTriangleSide = 8.0;
 // A proposed map is scored on this many of the brightest source stars.
 constexpr int kScoringStars = 100;
-// A mapped star confirms the map when a target star lies this close (pixels);
-// refits then tighten the radius toward a few times the fit's residual.
+// A mapped star confirms the map when a target star lies this close (pixels).
+// Refits then tighten the radius to this many times the robust spread of the
+// fit's residuals (per axis), never below the floor: a well-measured pair lies
+// that far out about once in 3000 (e^-8), so pairs beyond it are bad
+// measurements, which a least-squares fit would otherwise follow.
 constexpr double kConfirmRadius = 3.0;
-constexpr double kFinalRadiusInResiduals = 5.0;
-constexpr double kMinFinalRadius = 1.0;
-constexpr int kRefits = 4;
+constexpr double kFinalRadiusInSpreads = 4.0;
+constexpr double kMinFinalRadius = 0.5;
+// Refits stop once the pairs no longer change, after this many at most.
+constexpr int kMaxRefits = 8;
 // Fewer confirmed pairs than this is no transform.
 constexpr int kMinPairs = 5;
 // Some mapped stars land near a target star by chance, about λ of them (target
@@ -397,15 +393,36 @@ int ChanceCount(double lambda, size_t proposals) {
   return k;
 }
 
-double ResidualRMS(const std::vector<StarPosition>& source, const std::vector<StarPosition>& target,
-                   const std::vector<Pair>& pairs, const Matrix m) {
-  double sum = 0.0;
+std::vector<double> Residuals(const std::vector<StarPosition>& source, const std::vector<StarPosition>& target,
+                              const std::vector<Pair>& pairs, const Matrix m) {
+  std::vector<double> residuals;
+  residuals.reserve(pairs.size());
   for (const Pair& p : pairs) {
     double x, y;
     MapPoint(m, source[p.source].x, source[p.source].y, &x, &y);
-    sum += (x - target[p.target].x) * (x - target[p.target].x) + (y - target[p.target].y) * (y - target[p.target].y);
+    residuals.push_back(std::hypot(x - target[p.target].x, y - target[p.target].y));
   }
-  return std::sqrt(sum / pairs.size());
+  return residuals;
+}
+
+double RootMeanSquare(const std::vector<double>& values) {
+  double sum = 0.0;
+  for (double v : values) sum += v * v;
+  return std::sqrt(sum / values.size());
+}
+
+// The spread per axis of normal position errors, from the median distance
+// (which follows a Rayleigh distribution, median sigma·sqrt(2 ln 2)), so that
+// a few far-off pairs do not widen it.
+double RobustSpread(std::vector<double> residuals) {
+  const size_t middle = residuals.size() / 2;
+  std::nth_element(residuals.begin(), residuals.begin() + middle, residuals.end());
+  return residuals[middle] / std::sqrt(2.0 * std::log(2.0));
+}
+
+bool SamePairs(const std::vector<Pair>& a, const std::vector<Pair>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const Pair& p, const Pair& q) { return p.source == q.source && p.target == q.target; });
 }
 
 }  // namespace
@@ -424,11 +441,13 @@ std::vector<StarPosition> DetectStars(const Image* image, int maxStars) {
   // A noiseless frame has no spread: then anything above the background counts.
   const float threshold = static_cast<float>(noise.background + kDetectionSigmas * noise.sigma);
   std::vector<Candidate> candidates;
-  for (int r = 0; r < rows; ++r) {
+  // Peaks whose centroid window the edge cuts are never candidates, which also
+  // keeps every window below inside the frame.
+  for (int r = kCentroidRadius; r < rows - kCentroidRadius; ++r) {
     const SampleRow row = plane[r];
-    for (int c = 0; c < columns; ++c) {
-      if (!(row[c] > threshold) || !IsLocalPeak(plane, columns, rows, c, r)) continue;
-      if (!HasWings(plane, columns, rows, c, r, noise.background, noise.sigma)) continue;
+    for (int c = kCentroidRadius; c < columns - kCentroidRadius; ++c) {
+      if (!(row[c] > threshold) || !IsLocalPeak(plane, c, r)) continue;
+      if (!HasWings(plane, c, r, noise.background, noise.sigma)) continue;
       candidates.push_back({c, r, static_cast<float>(row[c] - noise.background)});
     }
   }
@@ -440,9 +459,9 @@ std::vector<StarPosition> DetectStars(const Image* image, int maxStars) {
     double background, deviation;
     MeasureAnnulusBackground(plane, static_cast<int16_t>(columns), static_cast<int16_t>(rows),
                              static_cast<int16_t>(k.column), static_cast<int16_t>(k.row), &background, &deviation);
-    StarPosition star = {double(k.column), double(k.row), SumFlux(plane, columns, rows, k.column, k.row, background)};
+    StarPosition star = {double(k.column), double(k.row), SumFlux(plane, k.column, k.row, background)};
     if (!(star.flux > 0.0)) continue;
-    RefineCentre(plane, columns, rows, background, &star);
+    RefineCentre(plane, background, &star);
     stars.push_back(star);
   }
   std::stable_sort(stars.begin(), stars.end(),
@@ -481,23 +500,29 @@ bool MatchStars(const std::vector<StarPosition>& source, const std::vector<StarP
   }
   if (bestCount < kMinPairs) return false;
 
-  // Grow the map to every star and refit, narrowing the radius to the fit's residual.
-  double radius = kConfirmRadius;
+  // Grow the map to every star and refit, each time pairing the stars anew within
+  // a few spreads of the last fit's residuals, so that pairs far off the fit drop
+  // out and cannot bend the map.  Once the pairs repeat, every pair lies within
+  // the radius of the final map.
+  double radius = kConfirmRadius, pairedWithin = radius;
   std::vector<Pair> pairs;
-  double rms = 0.0;
-  for (int refit = 0; refit < kRefits; ++refit) {
-    pairs = PairStars(source, target, grid, best, radius);
+  std::vector<double> residuals;
+  for (int refit = 0; refit < kMaxRefits; ++refit) {
+    std::vector<Pair> paired = PairStars(source, target, grid, best, radius);
+    pairedWithin = radius;
+    if (SamePairs(paired, pairs)) break;
+    pairs = std::move(paired);
     if (pairs.size() < size_t(kMinPairs) || !FitAffine(source, target, pairs, best)) return false;
-    rms = ResidualRMS(source, target, pairs, best);
-    if (refit + 1 < kRefits) radius = std::clamp(kFinalRadiusInResiduals * rms, kMinFinalRadius, kConfirmRadius);
+    residuals = Residuals(source, target, pairs, best);
+    radius = std::clamp(kFinalRadiusInSpreads * RobustSpread(residuals), kMinFinalRadius, kConfirmRadius);
   }
   // The three stars of the proposing triangle confirm any map; the rest must be
-  // more than chance gives, at the final radius.
-  const double chance = ChanceMatches(source, static_cast<int>(source.size()), grid, best, radius);
+  // more than chance gives within the radius they were paired in.
+  const double chance = ChanceMatches(source, static_cast<int>(source.size()), grid, best, pairedWithin);
   if (!IsPlausible(best) || pairs.size() < size_t(3 + ChanceCount(chance, proposals))) return false;
   std::copy(&best[0][0], &best[0][0] + 6, &match->matrix[0][0]);
   match->pairs = static_cast<int>(pairs.size());
-  match->rmsPixels = rms;
+  match->rmsPixels = RootMeanSquare(residuals);
   return true;
 }
 

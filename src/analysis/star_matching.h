@@ -6,15 +6,17 @@
 // - Positions are image coordinates as objects use them: x is the column and y
 //   the row, counted from 0 at the centre of the first pixel.
 // - DetectStars gives stars brightest first, each position refined below a
-//   pixel; single-pixel spikes (hot pixels, cosmic-ray hits) are never stars.
+//   pixel; single-pixel spikes (hot pixels, cosmic-ray hits) are never stars,
+//   nor are stars so near the edge that it cuts their measuring window.
 // - MatchStars succeeds only with a transform that the positions of many stars
 //   confirm — more than chance would bring near target stars over all the
 //   candidate maps tried — and that is near a similarity (a turn of any angle,
 //   a mirror image, a scale from 1/4 to 4, under 10 % anisotropy); its matrix is
-//   then the least-squares affine fit over every confirmed pair, solved with
-//   SolveLinearSystem.  Cost grows with the number of
-//   stars (each star is paired with at most one other through a grid), never with
-//   its square.
+//   then the least-squares affine fit over the confirmed pairs, solved with
+//   SolveLinearSystem and refitted without the pairs that lie far off it beyond
+//   their fellows' spread, so that a few bad positions cannot bend it.  Cost
+//   grows with the number of stars (each star is paired with at most one other
+//   through a grid), never with its square.
 // - No user-interface dependency: the program and quillet-cli share these.
 #pragma once
 

@@ -2,11 +2,14 @@
 // comparison with astroalign run through quillet-cli in tests/cli.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <tuple>
 
 #include "analysis/star_matching.h"
 #include "oracle_support.h"
+#include "star_field.h"
 
 namespace quillet {
 namespace {
@@ -93,6 +96,67 @@ TEST(StarMatching, FindsTurnsMirrorImagesAndBinning) {
     for (int i = 0; i < 3; ++i)
       for (int k = 0; k < 2; ++k) EXPECT_NEAR(match.matrix[i][k], m[i][k], i < 2 ? 1e-3 : 0.5) << c.degrees;
   }
+}
+
+// The largest distance between where the match puts the corners of a frame
+// (in source positions) and where the true offset puts them.
+double CornerError(const StarMatch& match, int columns, int rows, double dx, double dy) {
+  double worst = 0.0;
+  for (double x : {0.0, columns - 1.0})
+    for (double y : {0.0, rows - 1.0}) {
+      double mx, my;
+      MapPoint(match.matrix, x, y, &mx, &my);
+      worst = std::max(worst, std::hypot(mx - (x + dx), my - (y + dy)));
+    }
+  return worst;
+}
+
+// Frames of one field moved so that stars straddle every edge of one frame or
+// the other: stars the edge cuts are left out rather than measured off-centre,
+// and the map is as exact as the whole stars allow.
+TEST(StarMatching, StarsCutByTheEdgeAreLeftOutAndFramesMatchToAFewHundredthsOfAPixel) {
+  using namespace star_field;
+  const std::vector<FieldStar> field = RandomStars(50, 140, 110, 3);
+  const struct {
+    double dx, dy;
+  } offsets[] = {{-20.5, 0.0}, {0.0, -15.3}, {-10.7, -12.4}};
+  Image* reference = MakeStarFrame("reference", 120, 90, field, 0, 0, 5);
+  for (const auto& o : offsets) {
+    Image* moved = MakeStarFrame("moved", 120, 90, field, o.dx, o.dy, 6);
+    for (auto [image, dx, dy] : {std::tuple{reference, 0.0, 0.0}, std::tuple{moved, o.dx, o.dy}})
+      for (const StarPosition& star : DetectStars(image, kMatchedStars)) {
+        double nearest = 1e9;
+        for (const FieldStar& f : field) nearest = std::min(nearest, std::hypot(star.x - f.x - dx, star.y - f.y - dy));
+        EXPECT_LT(nearest, 0.1) << star.x << "," << star.y << " in the frame moved by " << dx << "," << dy;
+      }
+    StarMatch match;
+    ASSERT_TRUE(MatchImages(moved, reference, &match)) << o.dx << "," << o.dy;
+    EXPECT_LT(CornerError(match, 120, 90, -o.dx, -o.dy), 0.05) << o.dx << "," << o.dy;
+    EXPECT_LT(match.rmsPixels, 0.05) << o.dx << "," << o.dy;
+    DestroyImage(moved);
+  }
+  DestroyImage(reference);
+}
+
+// A few target stars measured pixels off (as a star cut by the edge is) must
+// drop out of the fit instead of bending the map.
+TEST(StarMatching, AFewPairsPixelsOffDropOutOfTheFit) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> position(0.0, 120.0), flux(1e3, 1e5);
+  std::normal_distribution<double> jitter(0.0, 0.02);
+  std::vector<StarPosition> source(40);
+  for (StarPosition& s : source) s = {position(random), position(random), flux(random)};
+  std::sort(source.begin(), source.end(), [](auto& a, auto& b) { return a.flux > b.flux; });
+  std::vector<StarPosition> target = source;
+  for (StarPosition& t : target) t.x += 20.5 + jitter(random), t.y += jitter(random);
+  // Off by 2.5 to 3.6 pixels, all pulled the same way.
+  const double offBy[] = {2.6, 3.6, 2.5, 3.1};
+  for (size_t i = 0; i < std::size(offBy); ++i) target[5 + 7 * i].x -= offBy[i];
+  StarMatch match;
+  ASSERT_TRUE(MatchStars(source, target, &match));
+  EXPECT_EQ(match.pairs, static_cast<int>(source.size() - std::size(offBy)));
+  EXPECT_LT(CornerError(match, 120, 120, 20.5, 0.0), 0.05);
+  EXPECT_LT(match.rmsPixels, 0.05);
 }
 
 }  // namespace
