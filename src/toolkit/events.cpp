@@ -109,7 +109,12 @@ void Resized(Window* window, QWidget* widget) {
   } else if (!outer->isMinimized()) {
     if (auto* grip = widget->findChild<QWidget*>("quilletSizeGrip", Qt::FindDirectChildrenOnly))
       grip->setEnabled(true);
-    if (widget->isVisible()) DispatchEvent(EVT_RESIZE, window, width, height);
+    // The frame's visibility is the window's.  A document window's sub-window
+    // hides itself for a moment while it is maximized or restored, and its
+    // client hears of the new size as the sub-window shows again, just before
+    // the client itself counts as visible; a window the program keeps hidden
+    // has a hidden frame.
+    if (outer->isVisible()) DispatchEvent(EVT_RESIZE, window, width, height);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "app/application.h"
 #include "app/document_commands.h"
@@ -32,6 +33,16 @@ void TurnWheel(QWidget* widget, QPoint turn, Qt::KeyboardModifiers modifiers = Q
   QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), turn, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
   QApplication::sendEvent(widget, &wheel);
   Pump();
+}
+
+// Opens a FITS fixture of that size, named `name`.fit, as File > Open does;
+// nullptr when it doesn't open.
+Window* OpenFitsFixture(const char* name, int16_t columns, int16_t rows) {
+  const std::string path = MakeTestFolder(name) + "/" + name + ".fit";
+  WriteFitsFixture(path, 16, 0.0, 1.0, columns, rows);
+  Window* window = OpenDocument(path.c_str());
+  Pump();
+  return window;
 }
 
 using ImageWindowViewTest = AppTest;
@@ -97,11 +108,8 @@ TEST_F(ImageWindowViewTest, BoxesAreWideEnoughForTheirLongestTexts) {
 }
 
 TEST_F(ImageWindowViewTest, TinyPictureOpensInAWindowWithItsTitleBarAndPicture) {
-  const std::string path = MakeTestFolder("tiny") + "/tiny.fit";
-  WriteFitsFixture(path, 16, 0.0, 1.0, 10, 10);
-  Window* window = OpenDocument(path.c_str());
+  Window* window = OpenFitsFixture("tiny", 10, 10);
   ASSERT_NE(window, nullptr);
-  Pump();
   QMdiSubWindow* sub = DocumentSubWindow(window);
   const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
   Rect frame;
@@ -115,6 +123,42 @@ TEST_F(ImageWindowViewTest, TinyPictureOpensInAWindowWithItsTitleBarAndPicture) 
   EXPECT_LE(drawn.right, area.right);
   EXPECT_GE(drawn.top, area.top);
   EXPECT_LE(drawn.bottom, area.bottom);
+}
+
+// A file just opened, maximized and restored with the user's buttons: at each
+// size the picture shows in the image area as it did in the window it opened
+// in, and the scroll bars sit at the new edges.
+TEST_F(ImageWindowViewTest, MaximizedAndRestoredWindowShowsThePictureWithItsBarsAtTheEdges) {
+  Window* window = OpenFitsFixture("ramp", 160, 120);
+  ASSERT_NE(window, nullptr);
+  QWidget* client = PlatformWidget(window);
+  auto shownAt = [&](int32_t column, int32_t row) {
+    int32_t x = 0, y = 0;
+    ImageToWindowPoint(window, column, row, &x, &y);
+    return client->grab().toImage().pixel(x, y);
+  };
+  const QRgb middle = shownAt(80, 60), corner = shownAt(150, 110);
+  ASSERT_NE(middle, corner);
+  ASSERT_NE(middle, qRgb(0, 0, 0));
+  for (bool maximize : {true, false, true, false}) {
+    SCOPED_TRACE(maximize ? "maximized" : "restored");
+    if (maximize)
+      OuterWidget(window)->showMaximized();
+    else
+      OuterWidget(window)->showNormal();
+    Pump();
+    ASSERT_EQ(IsWindowMaximized(window), maximize ? 1 : 0);
+    EXPECT_EQ(shownAt(80, 60), middle);
+    EXPECT_EQ(shownAt(150, 110), corner);
+    ImageWindowLayout layout;
+    GetImageWindowLayout(window, &layout);
+    for (auto [item, rect] : {std::pair{kVerticalScrollItem, layout.verticalBar},
+                              std::pair{kHorizontalScrollItem, layout.horizontalBar}}) {
+      const QWidget* bar = reinterpret_cast<QScrollBar*>(GetItemControl(window, item));
+      EXPECT_EQ(bar->geometry(), QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top))
+          << "scroll bar " << item;
+    }
+  }
 }
 
 TEST_F(ImageWindowViewTest, AboutBoxIsTitledAndOffersNoMinimizeOrMaximize) {

@@ -4,6 +4,7 @@
 #include <QAbstractEventDispatcher>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QtTest/QTest>
 
@@ -421,6 +422,54 @@ TEST_F(EventsTest, ResizeEventsFollowTheMinimizedHiddenAndMaximizedRules) {
   EXPECT_EQ(Last(EVT_RESIZE).p1, PlatformWidget(shown)->width());
   EXPECT_EQ(Last(EVT_RESIZE).p2, PlatformWidget(shown)->height());
   EXPECT_TRUE(IsWindowMaximized(shown));
+}
+
+// A client that lays out what it draws from the sizes its callback is told,
+// as the image window places its scroll bars: a red mark at the middle of the
+// last size heard of, on black.
+QSize& ToldSize() {
+  static QSize size;
+  return size;
+}
+
+int32_t CentredMarkCallback(int16_t event, Window* window, int32_t p1, int32_t p2) {
+  if (event == EVT_RESIZE) ToldSize() = QSize(p1, p2);
+  if (event == EVT_UPDATE) {
+    QImage* image = BackingImage(window);
+    image->fill(Qt::black);
+    QPainter(image).fillRect(ToldSize().width() / 2 - 4, ToldSize().height() / 2 - 4, 8, 8, Qt::red);
+  }
+  return WindowRecorder(event, window, p1, p2);
+}
+
+// The user's maximize and restore buttons, again and again: each new size
+// reaches the callback, and the client shows what it drew at that size.
+TEST_F(EventsTest, MaximizeAndRestoreByTheUserTellTheCallbackEveryNewSize) {
+  MakeFrame();
+  ToldSize() = QSize();
+  Window* window = MakeDocument("Mark", true, CentredMarkCallback);
+  QWidget* outer = OuterWidget(window);
+  QWidget* client = PlatformWidget(window);
+  const QSize normal = client->size();
+  for (int round = 0; round < 2; ++round) {
+    for (bool maximize : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "round " << round << (maximize ? ", maximized" : ", restored"));
+      Log().clear();
+      if (maximize)
+        outer->showMaximized();
+      else
+        outer->showNormal();
+      Pump();
+      EXPECT_EQ(Count(maximize ? EVT_MAXIMIZE : EVT_RESTORE, window), 1);
+      EXPECT_EQ(IsWindowMaximized(window), maximize ? 1 : 0);
+      EXPECT_EQ(client->size() == normal, !maximize);
+      EXPECT_EQ(ToldSize(), client->size()) << "the last EVT_RESIZE gave the client's size";
+      const QImage shown = client->grab().toImage();
+      EXPECT_EQ(shown.size(), client->size());
+      EXPECT_EQ(shown.pixel(client->width() / 2, client->height() / 2), qRgb(255, 0, 0)) << "the mark shows";
+      EXPECT_EQ(BackingImage(window)->size(), client->size());
+    }
+  }
 }
 
 TEST_F(EventsTest, RefusedMaximizeLeavesTheWindowAsItWas) {
