@@ -167,6 +167,9 @@ int16_t OpenIndiCamera(Camera* camera) {
     session->wheel = ChooseDevice(session->link, settings.wheelDevice, kIndiFilterInterface, session->ccd);
     opened = !session->wheel.empty() &&
              ConnectDevice(*session, session->wheel, [&] { return session->link.Find(session->wheel, "FILTER_SLOT"); });
+    // The slot names come in their own message just after the slots; a wheel
+    // that never names them still works, its slots called by number.
+    if (opened) WaitUntil(session->link, kDeviceListMs, [&] { return session->link.Find(session->wheel, "FILTER_NAME"); });
   }
   if (!opened) {
     delete session;
