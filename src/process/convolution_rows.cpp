@@ -8,8 +8,8 @@
 #include "process/convolution_rows.h"
 #include "process/vector_level.h"
 
-#include <algorithm>
 #include <cstring>
+#include <utility>
 
 // The vector helpers below are always inlined, so no call passes a vector in
 // registers whose convention would depend on the instruction set.
@@ -31,14 +31,6 @@ QUILLET_INLINE Double8 Widen(const float* from) {
   return values;
 }
 
-QUILLET_INLINE Double8 Load(const double* from) {
-  Double8 values;
-  std::memcpy(&values, from, sizeof values);
-  return values;
-}
-
-QUILLET_INLINE void Store(double* to, Double8 values) { std::memcpy(to, &values, sizeof values); }
-
 // Adding 0.0 turns an exactly zero sum of -0.0 terms into +0.0, as a sum that
 // starts from 0.0 has it, and changes nothing else.
 QUILLET_INLINE void Narrow(float* to, Double8 sum) {
@@ -46,63 +38,71 @@ QUILLET_INLINE void Narrow(float* to, Double8 sum) {
   std::memcpy(to, &samples, sizeof samples);
 }
 
-// full[c] = the window's column c summed over its rows; with Centred, also
-// outer[c] = the same without the centre row (full = outer + centre row).
+// The window's column sums at columns from .. from + 7: full over all its rows,
+// outer without the centre row (full = outer + centre row).
+template <int Half>
+QUILLET_INLINE void SumColumns(const float* const* rows, int32_t from, Double8* outer, Double8* full) {
+  Double8 sum = Widen(rows[0] + from);
+  for (int i = 1; i <= 2 * Half; ++i)
+    if (i != Half) sum += Widen(rows[i] + from);
+  *outer = sum;
+  *full = sum + Widen(rows[Half] + from);
+}
+
+template <int Half>
+QUILLET_INLINE double SumColumn(const float* const* rows, int32_t column, bool withCentre) {
+  double sum = rows[0][column];
+  for (int i = 1; i <= 2 * Half; ++i)
+    if (i != Half) sum += rows[i][column];
+  return withCentre ? sum + rows[Half][column] : sum;
+}
+
+// Lanes K .. K + 7 of the sixteen in low, high.
+template <int K>
+QUILLET_INLINE Double8 Lanes(Double8 low, Double8 high) {
+  return __builtin_shufflevector(low, high, K, K + 1, K + 2, K + 3, K + 4, K + 5, K + 6, K + 7);
+}
+
+// The sums of the windows whose first columns are lane 0 .. 7 of low: their
+// column sums in column order, the centre column's without its centre row when
+// Centred.
+template <int Half, bool Centred, int... K>
+QUILLET_INLINE Double8 SumWindows(Double8 outerLow, Double8 outerHigh, Double8 fullLow, Double8 fullHigh,
+                                  std::integer_sequence<int, K...>) {
+  Double8 sum = fullLow;
+  ((sum += Centred && K + 1 == Half ? Lanes<K + 1>(outerLow, outerHigh) : Lanes<K + 1>(fullLow, fullHigh)), ...);
+  return sum;
+}
+
+// The boxes: weight times the window's sum; the centred box: the centre weight
+// times the centre sample plus the outer weight times the sum of the others.
+// Each column is summed once, and the windows are put together from the column
+// sums of two neighbouring vectors held in registers; the tail, too short for a
+// pair of vectors, is summed one output sample at a time in the same order.
 template <int Half, bool Centred>
-QUILLET_INLINE void SumColumns(const float* const* windowRows, int32_t columns, double* outer, double* full) {
+QUILLET_INLINE void BoxRow(const ConvolutionPlan* plan, const float* const* windowRows, int32_t columns,
+                           float* target) {
+  const double outerWeight = plan->outer, centreWeight = plan->centre;
   const float* rows[2 * Half + 1];  // held in registers: no store below can change them
   for (int i = 0; i <= 2 * Half; ++i) rows[i] = windowRows[i];
-  int32_t c = 0;
-  for (; c + kLanes <= columns; c += kLanes) {
-    Double8 sum = Widen(rows[0] + c);
-    for (int i = 1; i <= 2 * Half; ++i)
-      if (i != Half) sum += Widen(rows[i] + c);
-    if (Centred) Store(outer + c, sum);
-    Store(full + c, sum + Widen(rows[Half] + c));
+  int32_t j = Half;  // the output sample, whose window starts at column j - Half
+  if (2 * kLanes <= columns) {
+    Double8 outerLow, fullLow;
+    SumColumns<Half>(rows, 0, &outerLow, &fullLow);
+    for (; j - Half + 2 * kLanes <= columns; j += kLanes) {
+      Double8 outerHigh, fullHigh;
+      SumColumns<Half>(rows, j - Half + kLanes, &outerHigh, &fullHigh);
+      const Double8 sum = SumWindows<Half, Centred>(outerLow, outerHigh, fullLow, fullHigh,
+                                                    std::make_integer_sequence<int, 2 * Half>());
+      Narrow(target + j, Centred ? centreWeight * Widen(rows[Half] + j) + outerWeight * sum : outerWeight * sum);
+      outerLow = outerHigh;
+      fullLow = fullHigh;
+    }
   }
-  for (; c < columns; ++c) {
-    double sum = rows[0][c];
-    for (int i = 1; i <= 2 * Half; ++i)
-      if (i != Half) sum += rows[i][c];
-    if (Centred) outer[c] = sum;
-    full[c] = sum + rows[Half][c];
-  }
-}
-
-// Output samples 0 .. count-1 of a box, from the column sums of their windows:
-// full[j .. j + 2 * Half] for sample j, whose own column is j + Half.  The box is
-// weight times their sum; the centred box is the centre weight times the centre
-// sample plus the outer weight times the sum with the centre column's `outer`.
-template <int Half, bool Centred>
-QUILLET_INLINE void CombineColumns(const ConvolutionPlan* plan, const double* outer, const double* full,
-                                   const float* centreRow, int32_t count, float* target) {
-  const double outerWeight = plan->outer, centreWeight = plan->centre;
-  int32_t j = 0;
-  for (; j + kLanes <= count; j += kLanes) {
-    Double8 sum = Load(full + j);
-    for (int k = 1; k <= 2 * Half; ++k) sum += Load((Centred && k == Half ? outer : full) + j + k);
-    Narrow(target + j, Centred ? centreWeight * Widen(centreRow + j) + outerWeight * sum : outerWeight * sum);
-  }
-  for (; j < count; ++j) {
-    double sum = full[j];
-    for (int k = 1; k <= 2 * Half; ++k) sum += (Centred && k == Half ? outer : full)[j + k];
-    target[j] = static_cast<float>((Centred ? centreWeight * centreRow[j] + outerWeight * sum : outerWeight * sum) + 0.0);
-  }
-}
-
-// The boxes, a chunk of output columns at a time so that the column sums are
-// still in the first-level cache when they are combined.
-template <int Half, bool Centred>
-QUILLET_INLINE void BoxRow(const ConvolutionPlan* plan, const float* const* rows, int32_t columns, float* target) {
-  constexpr int32_t kChunk = 512;
-  double outer[kChunk + 2 * Half], full[kChunk + 2 * Half];
-  const int32_t last = columns - Half;
-  for (int32_t first = Half; first < last; first += kChunk) {
-    const int32_t count = std::min(kChunk, last - first);
-    const float* chunkRows[2 * Half + 1];
-    for (int i = 0; i <= 2 * Half; ++i) chunkRows[i] = rows[i] + first - Half;
-    SumColumns<Half, Centred>(chunkRows, count + 2 * Half, outer, full);
-    CombineColumns<Half, Centred>(plan, outer, full, rows[Half] + first, count, target + first);
+  for (; j < columns - Half; ++j) {
+    double sum = SumColumn<Half>(rows, j - Half, true);
+    for (int k = 1; k <= 2 * Half; ++k) sum += SumColumn<Half>(rows, j - Half + k, !Centred || k != Half);
+    target[j] = static_cast<float>((Centred ? centreWeight * rows[Half][j] + outerWeight * sum : outerWeight * sum) + 0.0);
   }
 }
 

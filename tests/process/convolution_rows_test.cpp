@@ -14,7 +14,7 @@
 namespace quillet {
 namespace {
 
-constexpr int32_t kColumns = 1100;  // several chunks of the box loops and an odd tail
+constexpr int32_t kColumns = 1100;  // many vectors and an odd tail
 
 // Window rows of pseudorandom samples with a few special values scattered in.
 std::vector<std::vector<float>> WindowRows(int32_t count) {
