@@ -6,7 +6,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "display/row_parts.h"
+#include "base/row_parts.h"
 #include "display/sample_levels.h"
 #include "display/vector_support.h"
 

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "display/row_parts.h"
+#include "base/row_parts.h"
 #include "display/vector_support.h"
 
 namespace quillet {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "display/row_parts.h"
+#include "base/row_parts.h"
 #include "display/fine_histogram.h"
 #include "display/sample_levels.h"
 

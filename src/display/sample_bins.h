@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "display/row_parts.h"
+#include "base/row_parts.h"
 #include "display/sample_levels.h"
 #include "image/fits_image.h"
 

@@ -1,31 +1,23 @@
-// Splitting a full frame's rows between two threads, for the kernels whose rows
-// are independent and whose work is arithmetic more than memory traffic
-// (convolution): once a frame is large enough, each half goes to one thread.
-// Loops that only stream samples (flips, arithmetic with a constant) gain
-// nothing measurable from a second thread and stay on one.
+// Splitting a full frame's rows between threads, for the kernels whose rows are
+// independent and whose work is arithmetic more than memory traffic
+// (convolution, resampling, stacking).  Loops that only stream samples (flips,
+// arithmetic with a constant) gain nothing measurable from a second thread and
+// stay on one.
 //
-// Invariant: band(first, last) is called for rows 0..rows/2-1 and rows/2..rows-1
-// exactly once each (or once for all rows on a small frame), and has returned
-// for both when SplitRows returns.
+// Invariant: band(first, last) is called once for each of consecutive row ranges
+// covering 0..rows-1 (one range on a small frame), and has returned for all of
+// them when SplitRows returns.
 #pragma once
 
 #include <cstdint>
-#include <thread>
+
+#include "base/row_parts.h"
 
 namespace quillet {
 
-// Below this many samples a second thread costs more than it saves.
-constexpr int64_t kThreadedSamples = int64_t{1} << 20;
-
 template <typename Band>
 void SplitRows(int64_t samples, int32_t rows, const Band& band) {
-  if (samples < kThreadedSamples || rows < 2) {
-    band(0, rows);
-    return;
-  }
-  std::thread lower([&band, rows] { band(rows / 2, rows); });
-  band(0, rows / 2);
-  lower.join();
+  RunRowParts(CountRowParts(samples, rows), rows, [&band](int, int32_t first, int32_t last) { band(first, last); });
 }
 
 // The samples of a FITSImage, for SplitRows.

@@ -12,7 +12,7 @@
 
 #include "display/display_render.h"
 #include "display/image_statistics.h"
-#include "display/row_parts.h"
+#include "base/row_parts.h"
 #include "display_test_support.h"
 
 namespace quillet {

@@ -1,7 +1,7 @@
-// Splitting a whole-image loop into bands of rows that run on separate threads.
+// Splitting a whole-image loop into bands of rows that run on separate threads:
+// the display passes and the processing kernels share it.
 //
-// Display work is one pass over every sample, which is memory-bound and splits
-// cleanly by rows.  Small images stay on the calling thread, where starting a
+// A pass over every sample splits cleanly by rows.  Small images stay on the calling thread, where starting a
 // thread would cost more than it saves.  Callers make their results independent of
 // the split: each band writes only its own rows, and whatever bands accumulate is
 // combined in band order.

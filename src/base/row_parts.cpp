@@ -1,5 +1,5 @@
-// Choosing how many row bands a display job is split into.
-#include "display/row_parts.h"
+// Choosing how many row bands a whole-image job is split into.
+#include "base/row_parts.h"
 
 #include <algorithm>
 
