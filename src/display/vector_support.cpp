@@ -3,12 +3,14 @@
 
 #include <atomic>
 
+#include "base/vector_level.h"
+
 namespace quillet {
 
 namespace {
 
 bool ProcessorHasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
+  static const bool has = DetectVectorLevel() != VectorLevel::BASELINE;
   return has;
 }
 

@@ -6,7 +6,7 @@
 // on first use.  Like the rest of the module this file is built without fused
 // multiply-add, so that every machine rounds alike.
 #include "process/convolution_rows.h"
-#include "process/vector_level.h"
+#include "base/vector_level.h"
 
 #include <cstring>
 #include <utility>

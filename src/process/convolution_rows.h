@@ -26,7 +26,7 @@
 #include <cstdint>
 
 #include "process/filters.h"
-#include "process/vector_level.h"
+#include "base/vector_level.h"
 
 namespace quillet {
 

@@ -6,7 +6,7 @@
 // the widest vector instructions the processor has.  A second thread would not
 // move memory any faster.
 #include "process/geometry.h"
-#include "process/vector_level.h"
+#include "base/vector_level.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,7 @@
 // The widest vector instructions this processor has, for the hot loops that are
-// compiled more than once (plain x86-64, AVX2, AVX-512) so that the program runs
-// on any x86-64 and still uses what a newer processor offers.
+// compiled more than once (plain x86-64, AVX2, AVX-512; the display loops stop at
+// AVX2) so that the program runs on any x86-64 and still uses what a newer
+// processor offers.
 #pragma once
 
 namespace quillet {
