@@ -7,6 +7,8 @@
 // combined in band order.
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <system_error>
 #include <thread>
@@ -42,6 +44,20 @@ void RunRowParts(int parts, int32_t rows, Work work) {
     else
       work(part, first(part), first(part + 1));
   }
+}
+
+// Runs work(firstRow, endRow) over [0, rows) in chunks of `chunkRows` rows that
+// `parts` threads (the calling one among them) take in turn until none is left,
+// so a thread the system holds up leaves its share to the others instead of
+// keeping everyone waiting.  For work whose chunks write only their own rows and
+// accumulate nothing.
+template <typename Work>
+void RunRowChunks(int parts, int32_t rows, int32_t chunkRows, Work work) {
+  std::atomic<int32_t> next{0};
+  RunRowParts(parts, parts, [&](int, int32_t, int32_t) {
+    for (int32_t first = next.fetch_add(chunkRows); first < rows; first = next.fetch_add(chunkRows))
+      work(first, std::min(first + chunkRows, rows));
+  });
 }
 
 }  // namespace quillet

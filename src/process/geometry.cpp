@@ -7,6 +7,7 @@
 // move memory any faster.
 #include "process/geometry.h"
 #include "base/vector_level.h"
+#include "process/row_bands.h"
 
 #include <algorithm>
 #include <cmath>
@@ -78,6 +79,71 @@ __attribute__((target("avx2"))) void ReverseRowAVX2(const float* from, float* to
 
 __attribute__((target("avx512f"))) void ReverseRowAVX512(const float* from, float* to, int32_t columns) {
   ReverseRowBody(from, to, columns);
+}
+#endif
+
+// An arbitrary rotation reads the source along slanted lines, which no cache
+// prefetcher follows; so the target is walked in tiles whose source footprint
+// stays in cache, and the threads take bands of tile rows in turn.
+// Within a tile row the source positions are worked out a vector of doubles at a
+// time with the lookup's own operations (x cos + y sin, x sin - y cos, truncated
+// toward zero), so every sample read is the one SampleAt reads.  An outside
+// position reads a zero kept after the source rows, so the gather never branches.
+constexpr int32_t kRotateTileRows = 32;
+constexpr int32_t kRotateTileColumns = 64;
+
+// The source row and column of target columns first..end-1 of target row j;
+// an outside position gets row `rows` and column 0.
+QUILLET_INLINE void SourcePositionsBody(const RotationFrame* frame, int32_t columns, int32_t rows, int32_t j,
+                                        int32_t first, int32_t end, int32_t* rowOf, int32_t* columnOf) {
+  const double c = frame->cosine, s = frame->sine;
+  const double y = frame->maxY - j;
+  const double ys = y * s, yc = y * c;
+  const double width = columns, height = rows;
+  for (int32_t i = first; i < end; ++i) {
+    const double x = frame->minX + i;
+    const double u = x * c + ys;
+    const double v = x * s - yc;
+    // Plain & and selects before the truncation keep the loop free of branches.
+    const bool inside = (u >= 0.0) & (u < width) & (v >= 0.0) & (v < height);
+    rowOf[i - first] = static_cast<int32_t>(inside ? v : height);
+    columnOf[i - first] = static_cast<int32_t>(inside ? u : 0.0);
+  }
+}
+
+// Target row j, columns first..end-1, of `Planes` planes at once, each source
+// position loaded once for all of them.
+template <int Planes>
+void GatherTileRow(const std::vector<const float*>* tables, const SamplePlane* target, int32_t j, int32_t first,
+                   int32_t end, const int32_t* rowOf, const int32_t* columnOf) {
+  const float* const* table[Planes];
+  float* to[Planes];
+  for (int p = 0; p < Planes; ++p) {
+    table[p] = tables[p].data();
+    to[p] = target[p][j] + first;
+  }
+  for (int32_t k = 0; k < end - first; ++k) {
+    const int32_t row = rowOf[k], column = columnOf[k];
+    for (int p = 0; p < Planes; ++p) to[p][k] = table[p][row][column];
+  }
+}
+
+void SourcePositionsPlain(const RotationFrame* frame, int32_t columns, int32_t rows, int32_t j, int32_t first,
+                          int32_t end, int32_t* rowOf, int32_t* columnOf) {
+  SourcePositionsBody(frame, columns, rows, j, first, end, rowOf, columnOf);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void SourcePositionsAVX2(const RotationFrame* frame, int32_t columns, int32_t rows,
+                                                         int32_t j, int32_t first, int32_t end, int32_t* rowOf,
+                                                         int32_t* columnOf) {
+  SourcePositionsBody(frame, columns, rows, j, first, end, rowOf, columnOf);
+}
+
+__attribute__((target("avx512f"))) void SourcePositionsAVX512(const RotationFrame* frame, int32_t columns,
+                                                              int32_t rows, int32_t j, int32_t first, int32_t end,
+                                                              int32_t* rowOf, int32_t* columnOf) {
+  SourcePositionsBody(frame, columns, rows, j, first, end, rowOf, columnOf);
 }
 #endif
 
@@ -176,29 +242,34 @@ RotationFrame ComputeRotationFrame(int32_t columns, int32_t rows, double degrees
 }
 
 void RotateSamples(const FITSImage* source, FITSImage* target, const RotationFrame* frame) {
-  const int32_t columns = source->naxis1, rows = source->naxis2;
-  const int32_t newColumns = target->naxis1;
-  const double c = frame->cosine, s = frame->sine;
-  // Per target row: the source row and column of every target column, turned
-  // back by the angle (u = x cos + y sin, and the row -v = x sin - y cos),
-  // computed once for all planes; -1 marks a position outside.
-  std::vector<int32_t> rowOf(newColumns), columnOf(newColumns);
-  for (int32_t j = 0; j < target->naxis2; ++j) {
-    const double y = frame->maxY - j;
-    for (int32_t i = 0; i < newColumns; ++i) {
-      const double x = frame->minX + i;
-      const int32_t column = IndexAt(x * c + y * s, columns);
-      const int32_t row = IndexAt(x * s - y * c, rows);
-      const bool inside = column >= 0 && row >= 0;
-      rowOf[i] = inside ? row : -1;
-      columnOf[i] = inside ? column : 0;
-    }
-    for (int32_t p = 0; p < source->naxis3; ++p) {
-      const SamplePlane plane = source->data[p];
-      float* to = target->data[p][j];
-      for (int32_t i = 0; i < newColumns; ++i) to[i] = rowOf[i] < 0 ? 0.0f : plane[rowOf[i]][columnOf[i]];
-    }
+#if defined(__x86_64__)
+  static const auto sourcePositions =
+      ForVectorLevel(&SourcePositionsPlain, &SourcePositionsAVX2, &SourcePositionsAVX512);
+#else
+  static const auto sourcePositions = &SourcePositionsPlain;
+#endif
+  const int32_t columns = source->naxis1, rows = source->naxis2, planes = source->naxis3;
+  const int32_t newColumns = target->naxis1, newRows = target->naxis2;
+  // Per plane, the source rows and after them the row an outside position reads.
+  static constexpr float kOutside = 0.0f;
+  std::vector<std::vector<const float*>> rowTables(planes);
+  for (int32_t p = 0; p < planes; ++p) {
+    rowTables[p].assign(source->data[p], source->data[p] + rows);
+    rowTables[p].push_back(&kOutside);
   }
+  const int parts = CountRowParts(SampleCount(newColumns, newRows, planes), newRows);
+  RunRowChunks(parts, newRows, kRotateTileRows, [&](int32_t firstRow, int32_t endRow) {
+    int32_t rowOf[kRotateTileColumns], columnOf[kRotateTileColumns];
+    for (int32_t i0 = 0; i0 < newColumns; i0 += kRotateTileColumns) {
+      const int32_t i1 = std::min(i0 + kRotateTileColumns, newColumns);
+      for (int32_t j = firstRow; j < endRow; ++j) {
+        sourcePositions(frame, columns, rows, j, i0, i1, rowOf, columnOf);
+        int32_t p = 0;
+        for (; p + 3 <= planes; p += 3) GatherTileRow<3>(&rowTables[p], target->data + p, j, i0, i1, rowOf, columnOf);
+        for (; p < planes; ++p) GatherTileRow<1>(&rowTables[p], target->data + p, j, i0, i1, rowOf, columnOf);
+      }
+    }
+  });
 }
 
 int QuarterTurnsOf(double degrees) {

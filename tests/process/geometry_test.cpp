@@ -55,6 +55,39 @@ TEST(GeometryTest, ArbitraryAngleOfZeroKeepsSizeAndSamples) {
   FreeFITSImage(target);
 }
 
+// Frames large enough to be split between threads and walked in tiles, against
+// the lookup the rotation is defined by, sample for sample: new[j][i] =
+// SampleAt(u, -v) with (u, v) the point (minX + i, maxY - j) turned back.
+TEST(GeometryTest, ArbitraryRotationOfLargeFramesIsTheLookupAtEveryPosition) {
+  const struct {
+    int32_t columns, rows, planes;
+    double degrees;
+  } cases[] = {{701, 433, 1, 30.0}, {509, 611, 3, -137.5}, {300, 1000, 2, 1e-7}, {1000, 300, 4, 271.3}};
+  for (const auto& c : cases) {
+    FITSImage* source = MakeEmpty(c.columns, c.rows, c.planes);
+    for (int32_t p = 0; p < c.planes; ++p)
+      for (int32_t r = 0; r < c.rows; ++r)
+        for (int32_t k = 0; k < c.columns; ++k) source->data[p][r][k] = float(p * 1000000 + r * 1000 + k + 1);
+    const RotationFrame frame = ComputeRotationFrame(c.columns, c.rows, c.degrees);
+    FITSImage* target = MakeEmpty(int32_t(frame.columns), int32_t(frame.rows), c.planes);
+    RotateSamples(source, target, &frame);
+    int64_t mismatches = 0, inside = 0;
+    for (int32_t p = 0; p < c.planes; ++p)
+      for (int32_t j = 0; j < target->naxis2; ++j)
+        for (int32_t i = 0; i < target->naxis1; ++i) {
+          const double x = frame.minX + i, y = frame.maxY - j;
+          const float expected =
+              SampleAt(source->data[p], c.columns, c.rows, x * frame.cosine + y * frame.sine, x * frame.sine - y * frame.cosine);
+          inside += expected != 0.0f;
+          mismatches += target->data[p][j][i] != expected;
+        }
+    EXPECT_EQ(mismatches, 0) << c.degrees;
+    EXPECT_GT(inside, int64_t{c.columns} * c.rows * c.planes * 9 / 10) << c.degrees;
+    FreeFITSImage(source);
+    FreeFITSImage(target);
+  }
+}
+
 struct ShiftCase {
   double right, down;
   bool wrap;
