@@ -1,8 +1,11 @@
 // Sample arithmetic; see arithmetic.h.  Each operation is its own tight loop over
-// a row so that the compiler vectorises it.
+// a row so that the compiler vectorises it, and the rows are split between
+// threads (see row_bands.h).
 #include "process/arithmetic.h"
 
 #include <algorithm>
+
+#include "process/row_bands.h"
 
 namespace quillet {
 namespace {
@@ -12,14 +15,18 @@ void ForEachRowPair(FITSImage* image, const FITSImage* second, Combine combine) 
   const int32_t planes = std::min(image->naxis3, second->naxis3);
   const int32_t rows = std::min(image->naxis2, second->naxis2);
   const int32_t columns = std::min(image->naxis1, second->naxis1);
-  for (int32_t p = 0; p < planes; ++p)
-    for (int32_t r = 0; r < rows; ++r) combine(image->data[p][r], second->data[p][r], columns);
+  SplitRows(SampleCount(columns, rows, planes), rows, [&](int32_t first, int32_t end) {
+    for (int32_t p = 0; p < planes; ++p)
+      for (int32_t r = first; r < end; ++r) combine(image->data[p][r], second->data[p][r], columns);
+  });
 }
 
 template <typename Combine>
 void ForEachRow(FITSImage* image, Combine combine) {
-  for (int32_t p = 0; p < image->naxis3; ++p)
-    for (int32_t r = 0; r < image->naxis2; ++r) combine(image->data[p][r], image->naxis1);
+  SplitRows(SampleCount(image->naxis1, image->naxis2, image->naxis3), image->naxis2, [&](int32_t first, int32_t end) {
+    for (int32_t p = 0; p < image->naxis3; ++p)
+      for (int32_t r = first; r < end; ++r) combine(image->data[p][r], image->naxis1);
+  });
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 // into a map and the rows are then filled by gathering through it.  Flips only
 // stream samples, so they run as fast as memory moves them: a vertical flip
 // copies whole rows, a horizontal one reverses sixteen samples at a time with
-// the widest vector instructions the processor has.  A second thread would not
-// move memory any faster.
+// the widest vector instructions the processor has; both split the rows between
+// threads (see row_bands.h).
 #include "process/geometry.h"
 #include "base/vector_level.h"
 #include "process/row_bands.h"
@@ -156,13 +156,15 @@ void FlipSamples(const FITSImage* source, FITSImage* target, bool horizontal) {
   static const auto reverseRow = &ReverseRowPlain;
 #endif
   const int32_t columns = source->naxis1, rows = source->naxis2;
-  for (int32_t p = 0; p < source->naxis3; ++p)
-    for (int32_t j = 0; j < rows; ++j) {
-      if (horizontal)
-        reverseRow(source->data[p][j], target->data[p][j], columns);
-      else
-        std::memcpy(target->data[p][j], source->data[p][rows - 1 - j], sizeof(float) * columns);
-    }
+  SplitRows(SampleCount(columns, rows, source->naxis3), rows, [&](int32_t first, int32_t end) {
+    for (int32_t p = 0; p < source->naxis3; ++p)
+      for (int32_t j = first; j < end; ++j) {
+        if (horizontal)
+          reverseRow(source->data[p][j], target->data[p][j], columns);
+        else
+          std::memcpy(target->data[p][j], source->data[p][rows - 1 - j], sizeof(float) * columns);
+      }
+  });
 }
 
 void TrimSamples(const FITSImage* source, FITSImage* target, int32_t left, int32_t top) {

@@ -1,8 +1,7 @@
 // Splitting a full frame's rows between threads, for the kernels whose rows are
-// independent and whose work is arithmetic more than memory traffic
-// (convolution, resampling, stacking).  Loops that only stream samples (flips,
-// arithmetic with a constant) gain nothing measurable from a second thread and
-// stay on one.
+// independent: convolution, resampling and stacking, whose work is arithmetic,
+// and flips and arithmetic, which only stream samples but still finish in about
+// half the time on two cores, one core alone not keeping the memory busy.
 //
 // Invariant: band(first, last) is called once for each of consecutive row ranges
 // covering 0..rows-1 (one range on a small frame), and has returned for all of

@@ -174,7 +174,12 @@ class NumpyOracleTest : public ::testing::Test {
 
 constexpr const char* kOperations[] = {"", "add", "subtract", "multiply", "divide"};
 
+// Three planes of more samples than one thread is given, so that the row bands
+// the kernels split the work into are checked as well.
+FITSImage* LargeRgb() { return Pseudorandom(520, 340, 3, 9); }
+
 TEST_F(NumpyOracleTest, ArithmeticWithConstantsAndImagesOfOtherSizes) {
+  Add("large-rgb", LargeRgb());
   const float constants[] = {2.5f, 0.1f, -3.75f, 0.3f, 0.0f};
   const std::pair<const char*, const char*> pairs[] = {
       {"mono", "odd"}, {"odd", "mono"}, {"rgb", "mono"}, {"mono", "rgb"},
@@ -203,6 +208,7 @@ TEST_F(NumpyOracleTest, ArithmeticWithConstantsAndImagesOfOtherSizes) {
 }
 
 TEST_F(NumpyOracleTest, FlipsTurnsTrimsShiftsScalesAndRotations) {
+  Add("large-rgb", LargeRgb());
   for (const std::string& name : Names()) {
     const FITSImage* in = Input(name);
     for (bool horizontal : {true, false}) {
