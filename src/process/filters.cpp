@@ -82,15 +82,18 @@ void ConvolveSamples(const FITSImage* source, FITSImage* target, const Kernel* k
 
 void ClipSamples(const FITSImage* source, FITSImage* target, float upperThreshold, float upperReplacement,
                  float lowerThreshold, float lowerReplacement) {
-  for (int32_t p = 0; p < source->naxis3; ++p)
-    for (int32_t r = 0; r < source->naxis2; ++r) {
-      const float* from = source->data[p][r];
-      float* to = target->data[p][r];
-      for (int32_t k = 0; k < source->naxis1; ++k) {
-        const float v = from[k];
-        to[k] = v > upperThreshold ? upperReplacement : v < lowerThreshold ? lowerReplacement : v;
+  const int32_t columns = source->naxis1, rows = source->naxis2, planes = source->naxis3;
+  SplitRows(SampleCount(columns, rows, planes), rows, [&](int32_t first, int32_t end) {
+    for (int32_t p = 0; p < planes; ++p)
+      for (int32_t r = first; r < end; ++r) {
+        const float* from = source->data[p][r];
+        float* to = target->data[p][r];
+        for (int32_t k = 0; k < columns; ++k) {
+          const float v = from[k];
+          to[k] = v > upperThreshold ? upperReplacement : v < lowerThreshold ? lowerReplacement : v;
+        }
       }
-    }
+  });
 }
 
 }  // namespace quillet
