@@ -55,6 +55,17 @@ void ConvolveBand(const FITSImage* source, FITSImage* target, const ConvolutionP
     }
 }
 
+// The limits arrive by value and both choices are plain selects, so the loop
+// compiles to vector compares and blends (a NaN fails both tests and is kept).
+void ClipRow(const float* from, float* to, int32_t columns, float upperThreshold, float upperReplacement,
+             float lowerThreshold, float lowerReplacement) {
+  for (int32_t k = 0; k < columns; ++k) {
+    const float v = from[k];
+    const float raised = v < lowerThreshold ? lowerReplacement : v;
+    to[k] = v > upperThreshold ? upperReplacement : raised;
+  }
+}
+
 }  // namespace
 
 bool GetConvolutionKernel(int16_t number, Kernel* kernel) {
@@ -85,14 +96,9 @@ void ClipSamples(const FITSImage* source, FITSImage* target, float upperThreshol
   const int32_t columns = source->naxis1, rows = source->naxis2, planes = source->naxis3;
   SplitRows(SampleCount(columns, rows, planes), rows, [&](int32_t first, int32_t end) {
     for (int32_t p = 0; p < planes; ++p)
-      for (int32_t r = first; r < end; ++r) {
-        const float* from = source->data[p][r];
-        float* to = target->data[p][r];
-        for (int32_t k = 0; k < columns; ++k) {
-          const float v = from[k];
-          to[k] = v > upperThreshold ? upperReplacement : v < lowerThreshold ? lowerReplacement : v;
-        }
-      }
+      for (int32_t r = first; r < end; ++r)
+        ClipRow(source->data[p][r], target->data[p][r], columns, upperThreshold, upperReplacement, lowerThreshold,
+                lowerReplacement);
   });
 }
 
