@@ -11,7 +11,8 @@ enum class VectorLevel { BASELINE, AVX2, AVX512 };
 inline VectorLevel DetectVectorLevel() {
 #if defined(__x86_64__)
   if (__builtin_cpu_supports("avx512f")) return VectorLevel::AVX512;
-  if (__builtin_cpu_supports("avx2")) return VectorLevel::AVX2;
+  // Every AVX2 processor made has FMA as well; the AVX2 loops may use both.
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return VectorLevel::AVX2;
 #endif
   return VectorLevel::BASELINE;
 }

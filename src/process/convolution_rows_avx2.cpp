@@ -1,0 +1,11 @@
+// The convolution row loop for processors with AVX2 and FMA; this file alone is
+// built for them (see convolution_row_loops.h).
+#include "process/convolution_row_loops.h"
+
+namespace quillet {
+
+void ConvolveRowAVX2(const ConvolutionPlan* plan, const float* const* rows, int32_t columns, float* target) {
+  RowBody<4>(plan, rows, columns, target);
+}
+
+}  // namespace quillet
