@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace quillet {
@@ -56,29 +57,41 @@ void GatherPlane(SamplePlane source, SamplePlane target, const std::vector<int32
 // registers whose convention would depend on the instruction set.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-using Float16 = float __attribute__((vector_size(16 * sizeof(float))));
+// L floats: a vector as wide as a register of the instruction set it is built
+// for (a wider one is split by the compiler through memory, several times slower).
+template <int L>
+struct FloatVector {
+  typedef float Type __attribute__((vector_size(L * sizeof(float))));
+};
+
+template <int L, int... I>
+QUILLET_INLINE typename FloatVector<L>::Type Reversed(typename FloatVector<L>::Type samples,
+                                                      std::integer_sequence<int, I...>) {
+  return __builtin_shufflevector(samples, samples, (L - 1 - I)...);
+}
 
 // to[k] = from[columns - 1 - k] for a row of `columns` samples.
+template <int L>
 QUILLET_INLINE void ReverseRowBody(const float* from, float* to, int32_t columns) {
   int32_t k = 0;
-  for (; k + 16 <= columns; k += 16) {
-    Float16 samples;
-    std::memcpy(&samples, from + columns - 16 - k, sizeof samples);
-    samples = __builtin_shufflevector(samples, samples, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  for (; k + L <= columns; k += L) {
+    typename FloatVector<L>::Type samples;
+    std::memcpy(&samples, from + columns - L - k, sizeof samples);
+    samples = Reversed<L>(samples, std::make_integer_sequence<int, L>());
     std::memcpy(to + k, &samples, sizeof samples);
   }
   for (; k < columns; ++k) to[k] = from[columns - 1 - k];
 }
 
-void ReverseRowPlain(const float* from, float* to, int32_t columns) { ReverseRowBody(from, to, columns); }
+void ReverseRowPlain(const float* from, float* to, int32_t columns) { ReverseRowBody<4>(from, to, columns); }
 
 #if defined(__x86_64__)
 __attribute__((target("avx2"))) void ReverseRowAVX2(const float* from, float* to, int32_t columns) {
-  ReverseRowBody(from, to, columns);
+  ReverseRowBody<8>(from, to, columns);
 }
 
 __attribute__((target("avx512f"))) void ReverseRowAVX512(const float* from, float* to, int32_t columns) {
-  ReverseRowBody(from, to, columns);
+  ReverseRowBody<16>(from, to, columns);
 }
 #endif
 
