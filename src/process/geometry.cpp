@@ -97,13 +97,19 @@ __attribute__((target("avx512f"))) void ReverseRowAVX512(const float* from, floa
 
 // An arbitrary rotation reads the source along slanted lines, which no cache
 // prefetcher follows; so the target is walked in tiles whose source footprint
-// stays in cache, and the threads take bands of tile rows in turn.
+// stays in cache, the threads take bands of tile rows in turn, and the source
+// lines a tile row will read a few rows later are asked for ahead of time.
 // Within a tile row the source positions are worked out a vector of doubles at a
 // time with the lookup's own operations (x cos + y sin, x sin - y cos, truncated
-// toward zero), so every sample read is the one SampleAt reads.  An outside
-// position reads a zero kept after the source rows, so the gather never branches.
+// toward zero), so every sample read is the one SampleAt reads.  Columns that
+// surely fall outside the picture (about half of a frame turned by 30 degrees)
+// are filled without working out their positions; in the few columns around the
+// picture's edges an outside position reads a zero kept after the source rows,
+// so the gather never branches.
 constexpr int32_t kRotateTileRows = 32;
 constexpr int32_t kRotateTileColumns = 64;
+constexpr int32_t kRotateRowsAhead = 3;     // how far ahead source lines are asked for
+constexpr int32_t kRotatePrefetchStep = 4;  // one request per this many positions
 
 // The source row and column of target columns first..end-1 of target row j;
 // an outside position gets row `rows` and column 0.
@@ -139,6 +145,33 @@ void GatherTileRow(const std::vector<const float*>* tables, const SamplePlane* t
     const int32_t row = rowOf[k], column = columnOf[k];
     for (int p = 0; p < Planes; ++p) to[p][k] = table[p][row][column];
   }
+}
+
+// Target columns first..end-1 of a row that may read inside the picture: a little
+// more than the exact range, which the per-position test then settles, so every
+// column outside it reads outside.
+struct ColumnRange {
+  int32_t first;
+  int32_t end;
+};
+
+// Narrows [*low, *high) to the i with 0 <= a i + b < limit, less two columns
+// either side for rounding; a slope too small to tell by leaves it as it is.
+void NarrowToLinearRange(double a, double b, double limit, double* low, double* high) {
+  if (std::fabs(a) < 1e-3) return;
+  const double atZero = -b / a, atLimit = (limit - b) / a;
+  *low = std::max(*low, std::min(atZero, atLimit) - 2.0);
+  *high = std::min(*high, std::max(atZero, atLimit) + 2.0);
+}
+
+ColumnRange PossiblyInsideColumns(const RotationFrame* frame, int32_t columns, int32_t rows, int32_t j,
+                                  int32_t newColumns) {
+  const double c = frame->cosine, s = frame->sine, y = frame->maxY - j;
+  double low = 0.0, high = newColumns;
+  NarrowToLinearRange(c, frame->minX * c + y * s, columns, &low, &high);  // u = (minX + i) c + y s
+  NarrowToLinearRange(s, frame->minX * s - y * c, rows, &low, &high);     // v = (minX + i) s - y c
+  if (!(low < high)) return {0, 0};
+  return {static_cast<int32_t>(std::floor(low)), static_cast<int32_t>(std::ceil(high))};
 }
 
 void SourcePositionsPlain(const RotationFrame* frame, int32_t columns, int32_t rows, int32_t j, int32_t first,
@@ -272,16 +305,44 @@ void RotateSamples(const FITSImage* source, FITSImage* target, const RotationFra
     rowTables[p].assign(source->data[p], source->data[p] + rows);
     rowTables[p].push_back(&kOutside);
   }
+  std::vector<ColumnRange> inside(newRows);
+  for (int32_t j = 0; j < newRows; ++j) inside[j] = PossiblyInsideColumns(frame, columns, rows, j, newColumns);
   const int parts = CountRowParts(SampleCount(newColumns, newRows, planes), newRows);
   RunRowChunks(parts, newRows, kRotateTileRows, [&](int32_t firstRow, int32_t endRow) {
-    int32_t rowOf[kRotateTileColumns], columnOf[kRotateTileColumns];
+    // The positions of the rows ahead, a slot each; a slot holds the columns of
+    // its row's range within the tile.
+    int32_t rowOf[kRotateRowsAhead + 1][kRotateTileColumns], columnOf[kRotateRowsAhead + 1][kRotateTileColumns];
     for (int32_t i0 = 0; i0 < newColumns; i0 += kRotateTileColumns) {
       const int32_t i1 = std::min(i0 + kRotateTileColumns, newColumns);
+      const auto rangeOf = [&](int32_t j) {
+        const int32_t first = std::clamp(inside[j].first, i0, i1);
+        return ColumnRange{first, std::clamp(inside[j].end, first, i1)};
+      };
+      const auto locate = [&](int32_t j) {
+        const ColumnRange range = rangeOf(j);
+        const int32_t slot = j % (kRotateRowsAhead + 1);
+        sourcePositions(frame, columns, rows, j, range.first, range.end, rowOf[slot], columnOf[slot]);
+        return slot;
+      };
+      for (int32_t j = firstRow; j < std::min(firstRow + kRotateRowsAhead, endRow); ++j) locate(j);
       for (int32_t j = firstRow; j < endRow; ++j) {
-        sourcePositions(frame, columns, rows, j, i0, i1, rowOf, columnOf);
+        if (j + kRotateRowsAhead < endRow) {
+          const int32_t slot = locate(j + kRotateRowsAhead);
+          const ColumnRange range = rangeOf(j + kRotateRowsAhead);
+          for (int32_t k = 0; k < range.end - range.first; k += kRotatePrefetchStep)
+            for (int32_t p = 0; p < planes; ++p) __builtin_prefetch(rowTables[p][rowOf[slot][k]] + columnOf[slot][k]);
+        }
+        const ColumnRange range = rangeOf(j);
+        const int32_t slot = j % (kRotateRowsAhead + 1);
+        for (int32_t p = 0; p < planes; ++p) {
+          std::fill(target->data[p][j] + i0, target->data[p][j] + range.first, 0.0f);
+          std::fill(target->data[p][j] + range.end, target->data[p][j] + i1, 0.0f);
+        }
         int32_t p = 0;
-        for (; p + 3 <= planes; p += 3) GatherTileRow<3>(&rowTables[p], target->data + p, j, i0, i1, rowOf, columnOf);
-        for (; p < planes; ++p) GatherTileRow<1>(&rowTables[p], target->data + p, j, i0, i1, rowOf, columnOf);
+        for (; p + 3 <= planes; p += 3)
+          GatherTileRow<3>(&rowTables[p], target->data + p, j, range.first, range.end, rowOf[slot], columnOf[slot]);
+        for (; p < planes; ++p)
+          GatherTileRow<1>(&rowTables[p], target->data + p, j, range.first, range.end, rowOf[slot], columnOf[slot]);
       }
     }
   });

@@ -3,6 +3,7 @@
 // trimming with negative margins, flips, and the sizes that are refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "process/geometry.h"
@@ -62,7 +63,8 @@ TEST(GeometryTest, ArbitraryRotationOfLargeFramesIsTheLookupAtEveryPosition) {
   const struct {
     int32_t columns, rows, planes;
     double degrees;
-  } cases[] = {{701, 433, 1, 30.0}, {509, 611, 3, -137.5}, {300, 1000, 2, 1e-7}, {1000, 300, 4, 271.3}};
+  } cases[] = {{701, 433, 1, 30.0},  {509, 611, 3, -137.5}, {300, 1000, 2, 1e-7},
+               {1000, 300, 4, 271.3}, {640, 480, 1, 90.0004}, {480, 640, 1, 89.9}};
   for (const auto& c : cases) {
     FITSImage* source = MakeEmpty(c.columns, c.rows, c.planes);
     for (int32_t p = 0; p < c.planes; ++p)
@@ -70,6 +72,8 @@ TEST(GeometryTest, ArbitraryRotationOfLargeFramesIsTheLookupAtEveryPosition) {
         for (int32_t k = 0; k < c.columns; ++k) source->data[p][r][k] = float(p * 1000000 + r * 1000 + k + 1);
     const RotationFrame frame = ComputeRotationFrame(c.columns, c.rows, c.degrees);
     FITSImage* target = MakeEmpty(int32_t(frame.columns), int32_t(frame.rows), c.planes);
+    for (int32_t p = 0; p < c.planes; ++p)  // outside positions must be written, not left
+      for (int32_t j = 0; j < target->naxis2; ++j) std::fill_n(target->data[p][j], target->naxis1, -1.0f);
     RotateSamples(source, target, &frame);
     int64_t mismatches = 0, inside = 0;
     for (int32_t p = 0; p < c.planes; ++p)
