@@ -9,6 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <vector>
+
+#include "base/row_parts.h"
 
 namespace quillet {
 namespace {
@@ -167,24 +171,40 @@ void MeasureAnnulusBackground(SamplePlane plane, int16_t columns, int16_t rows, 
 int32_t FindObjects(Image* image) {
   const int16_t columns = GetImageWidth(image), rows = GetImageHeight(image);
   int32_t number = NextObjectNumber(image), added = 0;
-  float values[sizeof(AnnulusTable::offsets) / sizeof(Offset)];
+  struct Position {
+    int16_t column, row;
+  };
   for (int16_t p = 0; p < GetImagePlaneCount(image); ++p) {
     SamplePlane plane = GetImagePlane(image, p);
-    for (int16_t row = 0; row < rows; ++row) {
-      for (int16_t column = 0; column < columns; ++column) {
-        if (!IsPeak(plane, columns, rows, column, row)) continue;
-        double mean, deviation;
-        const int count = GatherAnnulus(plane, columns, rows, column, row, values);
-        ClipBackground(values, count, &mean, &deviation);
-        if (!(plane[row][column] > mean + kDetectionSigmas * deviation)) continue;
-        // Memory running out skips this object; the scan goes on.
-        if (ImageObject* object = MakeNumberedProfileObject(image, column, row, kDefaultObjectWidth, number)) {
+    // Testing a peak only reads samples, so bands of rows are searched on
+    // separate threads; their detections are added in scan order afterwards, so
+    // objects are numbered as one scan would number them.
+    const int parts = CountRowParts(int64_t{columns} * rows, rows);
+    std::vector<Position> found[kMaxRowParts];
+    RunRowParts(parts, rows, [&](int part, int32_t first, int32_t end) {
+      float values[sizeof(AnnulusTable::offsets) / sizeof(Offset)];
+      try {
+        for (int16_t row = static_cast<int16_t>(first); row < end; ++row)
+          for (int16_t column = 0; column < columns; ++column) {
+            if (!IsPeak(plane, columns, rows, column, row)) continue;
+            double mean, deviation;
+            const int count = GatherAnnulus(plane, columns, rows, column, row, values);
+            ClipBackground(values, count, &mean, &deviation);
+            if (plane[row][column] > mean + kDetectionSigmas * deviation) found[part].push_back({column, row});
+          }
+      } catch (const std::bad_alloc&) {
+        // Memory running out ends this band's search; what was found is kept.
+      }
+    });
+    for (const std::vector<Position>& band : found)
+      for (const Position& at : band) {
+        // Memory running out skips this object; the others are still added.
+        if (ImageObject* object = MakeNumberedProfileObject(image, at.column, at.row, kDefaultObjectWidth, number)) {
           AddImageObject(image, object);
           ++number;
           ++added;
         }
       }
-    }
   }
   return added;
 }

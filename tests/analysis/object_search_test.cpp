@@ -52,11 +52,14 @@ TEST(FindObjects, StarFieldsAgreeWithTheNumpyModel) {
     const char* name;
     float noise;
     int stars;
-  } fields[] = {{"clean", 0.5f, 12}, {"noisy", 10.0f, 25}};
+    int16_t columns, rows;  // the last is large enough to be searched in bands on separate threads
+  } fields[] = {{"clean", 0.5f, 12, 120, 90}, {"noisy", 10.0f, 25, 120, 90}, {"large", 10.0f, 40, 800, 700}};
   for (const Field& field : fields) {
     std::vector<Star> stars;
-    for (int i = 0; i < field.stars; ++i) stars.push_back({x(random), y(random), amplitude(random), sigma(random)});
-    Image* image = MakeStarField(120, 90, stars, 100.0f, field.noise, 17);
+    const double across = field.columns / 120.0, down = field.rows / 90.0;
+    for (int i = 0; i < field.stars; ++i)
+      stars.push_back({x(random) * across, y(random) * down, amplitude(random), sigma(random)});
+    Image* image = MakeStarField(field.columns, field.rows, stars, 100.0f, field.noise, 17);
     FindObjects(image);
     std::vector<std::pair<int, int>> want;
     for (const std::string& line : RunOracle("find " + WritePlane(image, field.name))) {
