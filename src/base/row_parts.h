@@ -8,8 +8,8 @@
 #pragma once
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -49,14 +49,25 @@ void RunRowParts(int parts, int32_t rows, Work work) {
 // Runs work(firstRow, endRow) over [0, rows) in chunks of `chunkRows` rows that
 // `parts` threads (the calling one among them) take in turn until none is left,
 // so a thread the system holds up leaves its share to the others instead of
-// keeping everyone waiting.  For work whose chunks write only their own rows and
-// accumulate nothing.
+// keeping everyone waiting.  Half the threads take chunks from the top down, the
+// others from the bottom up, so that until they meet they work on parts of the
+// image far apart, which memory serves better than neighbouring rows.  For work
+// whose chunks write only their own rows and accumulate nothing.
 template <typename Work>
 void RunRowChunks(int parts, int32_t rows, int32_t chunkRows, Work work) {
-  std::atomic<int32_t> next{0};
-  RunRowParts(parts, parts, [&](int, int32_t, int32_t) {
-    for (int32_t first = next.fetch_add(chunkRows); first < rows; first = next.fetch_add(chunkRows))
-      work(first, std::min(first + chunkRows, rows));
+  const int32_t chunks = (rows + chunkRows - 1) / chunkRows;
+  std::mutex taking;
+  int32_t front = 0, back = chunks;  // chunks front..back-1 are left
+  RunRowParts(parts, parts, [&](int part, int32_t, int32_t) {
+    for (;;) {
+      int32_t chunk;
+      {
+        const std::lock_guard<std::mutex> lock(taking);
+        if (front == back) return;
+        chunk = part % 2 == 0 ? front++ : --back;
+      }
+      work(chunk * chunkRows, std::min((chunk + 1) * chunkRows, rows));
+    }
   });
 }
 

@@ -97,7 +97,7 @@ __attribute__((target("avx512f"))) void ReverseRowAVX512(const float* from, floa
 
 // An arbitrary rotation reads the source along slanted lines, which no cache
 // prefetcher follows; so the target is walked in tiles whose source footprint
-// stays in cache, the threads take bands of tile rows in turn, and the source
+// stays in cache, the threads take bands of tile rows (from both ends), and the source
 // lines a tile row will read a few rows later are asked for ahead of time.
 // Within a tile row the source positions are worked out a vector of doubles at a
 // time with the lookup's own operations (x cos + y sin, x sin - y cos, truncated
@@ -131,19 +131,16 @@ QUILLET_INLINE void SourcePositionsBody(const RotationFrame* frame, int32_t colu
 }
 
 // Target row j, columns first..end-1, of `Planes` planes at once, each source
-// position loaded once for all of them.
+// position loaded once for all of them; table[r * planes + p] is plane p's row r.
 template <int Planes>
-void GatherTileRow(const std::vector<const float*>* tables, const SamplePlane* target, int32_t j, int32_t first,
+void GatherTileRow(const float* const* table, int32_t planes, const SamplePlane* target, int32_t j, int32_t first,
                    int32_t end, const int32_t* rowOf, const int32_t* columnOf) {
-  const float* const* table[Planes];
   float* to[Planes];
-  for (int p = 0; p < Planes; ++p) {
-    table[p] = tables[p].data();
-    to[p] = target[p][j] + first;
-  }
+  for (int p = 0; p < Planes; ++p) to[p] = target[p][j] + first;
   for (int32_t k = 0; k < end - first; ++k) {
-    const int32_t row = rowOf[k], column = columnOf[k];
-    for (int p = 0; p < Planes; ++p) to[p][k] = table[p][row][column];
+    const float* const* sources = table + int64_t{rowOf[k]} * planes;
+    const int32_t column = columnOf[k];
+    for (int p = 0; p < Planes; ++p) to[p][k] = sources[p][column];
   }
 }
 
@@ -298,13 +295,13 @@ void RotateSamples(const FITSImage* source, FITSImage* target, const RotationFra
 #endif
   const int32_t columns = source->naxis1, rows = source->naxis2, planes = source->naxis3;
   const int32_t newColumns = target->naxis1, newRows = target->naxis2;
-  // Per plane, the source rows and after them the row an outside position reads.
+  // The source rows, the planes' pointers to row r side by side at r * planes
+  // (one cache line serves a position's planes), and after them the row an
+  // outside position reads.
   static constexpr float kOutside = 0.0f;
-  std::vector<std::vector<const float*>> rowTables(planes);
-  for (int32_t p = 0; p < planes; ++p) {
-    rowTables[p].assign(source->data[p], source->data[p] + rows);
-    rowTables[p].push_back(&kOutside);
-  }
+  std::vector<const float*> rowTable((int64_t{rows} + 1) * planes, &kOutside);
+  for (int32_t r = 0; r < rows; ++r)
+    for (int32_t p = 0; p < planes; ++p) rowTable[int64_t{r} * planes + p] = source->data[p][r];
   std::vector<ColumnRange> inside(newRows);
   for (int32_t j = 0; j < newRows; ++j) inside[j] = PossiblyInsideColumns(frame, columns, rows, j, newColumns);
   const int parts = CountRowParts(SampleCount(newColumns, newRows, planes), newRows);
@@ -330,7 +327,8 @@ void RotateSamples(const FITSImage* source, FITSImage* target, const RotationFra
           const int32_t slot = locate(j + kRotateRowsAhead);
           const ColumnRange range = rangeOf(j + kRotateRowsAhead);
           for (int32_t k = 0; k < range.end - range.first; k += kRotatePrefetchStep)
-            for (int32_t p = 0; p < planes; ++p) __builtin_prefetch(rowTables[p][rowOf[slot][k]] + columnOf[slot][k]);
+            for (int32_t p = 0; p < planes; ++p)
+              __builtin_prefetch(rowTable[int64_t{rowOf[slot][k]} * planes + p] + columnOf[slot][k]);
         }
         const ColumnRange range = rangeOf(j);
         const int32_t slot = j % (kRotateRowsAhead + 1);
@@ -340,9 +338,11 @@ void RotateSamples(const FITSImage* source, FITSImage* target, const RotationFra
         }
         int32_t p = 0;
         for (; p + 3 <= planes; p += 3)
-          GatherTileRow<3>(&rowTables[p], target->data + p, j, range.first, range.end, rowOf[slot], columnOf[slot]);
+          GatherTileRow<3>(rowTable.data() + p, planes, target->data + p, j, range.first, range.end, rowOf[slot],
+                           columnOf[slot]);
         for (; p < planes; ++p)
-          GatherTileRow<1>(&rowTables[p], target->data + p, j, range.first, range.end, rowOf[slot], columnOf[slot]);
+          GatherTileRow<1>(rowTable.data() + p, planes, target->data + p, j, range.first, range.end, rowOf[slot],
+                           columnOf[slot]);
       }
     }
   });

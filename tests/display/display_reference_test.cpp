@@ -206,7 +206,7 @@ TEST(DisplayReference, RenderingMatchesTheRowByRowLoopExactly) {
   }
 }
 
-TEST(RowParts, BandsCoverEveryRowOnceAndSmallJobsStayWhole) {
+TEST(RowParts, BandsAndChunksCoverEveryRowOnceAndSmallJobsStayWhole) {
   EXPECT_EQ(CountRowParts(1000, 10), 1);
   EXPECT_EQ(CountRowParts(int64_t{1} << 30, 1), 1);  // never more bands than rows
   for (int parts : {1, 2, 3, kMaxRowParts}) {
@@ -215,6 +215,14 @@ TEST(RowParts, BandsCoverEveryRowOnceAndSmallJobsStayWhole) {
       for (int32_t r = first; r < end; ++r) ++hits[r];
     });
     for (int h : hits) ASSERT_EQ(h, 1) << parts;
+    for (int32_t chunkRows : {1, 7, 32, 200}) {  // chunks taken from both ends meet without overlap
+      std::vector<int> chunkHits(97, 0);
+      RunRowChunks(parts, 97, chunkRows, [&](int32_t first, int32_t end) {
+        EXPECT_LE(end - first, chunkRows);
+        for (int32_t r = first; r < end; ++r) ++chunkHits[r];
+      });
+      for (int h : chunkHits) ASSERT_EQ(h, 1) << parts << " parts, chunks of " << chunkRows;
+    }
   }
 }
 
