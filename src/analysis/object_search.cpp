@@ -146,6 +146,27 @@ bool IsPeak(SamplePlane plane, int16_t columns, int16_t rows, int16_t column, in
   return true;
 }
 
+// peak[c] = IsPeak(..., c, row) for every column of a row.  Away from the edges
+// the eight tests are combined without branches, so the loop runs as vector
+// compares: nine in ten samples of a noisy frame are not peaks, and a branch per
+// neighbour mispredicts on them.
+void MarkPeaks(SamplePlane plane, int16_t columns, int16_t rows, int16_t row, uint8_t* peak) {
+  if (row == 0 || row + 1 >= rows || columns < 3) {
+    for (int16_t c = 0; c < columns; ++c) peak[c] = IsPeak(plane, columns, rows, c, row);
+    return;
+  }
+  const float* above = plane[row - 1];
+  const float* here = plane[row];
+  const float* below = plane[row + 1];
+  for (int c = 1; c + 1 < columns; ++c) {
+    const float v = here[c];
+    peak[c] = (v > above[c - 1]) & (v > above[c]) & (v > above[c + 1]) & (v > here[c - 1]) & (v > here[c + 1]) &
+              (v > below[c - 1]) & (v > below[c]) & (v > below[c + 1]);
+  }
+  peak[0] = IsPeak(plane, columns, rows, 0, row);
+  peak[columns - 1] = IsPeak(plane, columns, rows, static_cast<int16_t>(columns - 1), row);
+}
+
 }  // namespace
 
 int32_t NextObjectNumber(const Image* image) {
@@ -184,14 +205,17 @@ int32_t FindObjects(Image* image) {
     RunRowParts(parts, rows, [&](int part, int32_t first, int32_t end) {
       float values[sizeof(AnnulusTable::offsets) / sizeof(Offset)];
       try {
-        for (int16_t row = static_cast<int16_t>(first); row < end; ++row)
+        std::vector<uint8_t> peak(columns);
+        for (int16_t row = static_cast<int16_t>(first); row < end; ++row) {
+          MarkPeaks(plane, columns, rows, row, peak.data());
           for (int16_t column = 0; column < columns; ++column) {
-            if (!IsPeak(plane, columns, rows, column, row)) continue;
+            if (!peak[column]) continue;
             double mean, deviation;
             const int count = GatherAnnulus(plane, columns, rows, column, row, values);
             ClipBackground(values, count, &mean, &deviation);
             if (plane[row][column] > mean + kDetectionSigmas * deviation) found[part].push_back({column, row});
           }
+        }
       } catch (const std::bad_alloc&) {
         // Memory running out ends this band's search; what was found is kept.
       }

@@ -83,6 +83,9 @@ TEST(FindObjects, PeakTestEdgeCases) {
       // The annulus of a corner pixel in a small image still holds zeros.
       {"a bright corner pixel above its three neighbours", {{0, 0, 5.0f}}, {{0, 0}}},
       {"a negative dip is no peak", {{4, 4, -5.0f}}, {}},
+      {"a NaN neighbour rejects a peak", {{5, 5, 9.0f}, {6, 6, NAN}}, {}},
+      {"a NaN sample is no peak", {{5, 5, NAN}}, {}},
+      {"a peak in the last column", {{11, 4, 5.0f}}, {{11, 4}}},
       // Each star lies in the other's annulus on an otherwise flat sky: the
       // clipping ends on the flat values instead of going round for ever.
       {"a star in a flat annulus", {{3, 5, 500.0f}, {7, 5, 5000.0f}}, {{3, 5}, {7, 5}}},
