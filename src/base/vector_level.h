@@ -30,6 +30,14 @@ Procedure ForVectorLevel(Procedure baseline, Procedure avx2, Procedure avx512) {
   }
 }
 
+// A GCC/Clang vector of `Lanes` elements.  A loop built for one level should
+// take as many lanes as one of its registers holds: a wider vector is split by
+// the compiler through memory, several times slower.
+template <typename Element, int Lanes>
+struct VectorOf {
+  typedef Element Type __attribute__((vector_size(Lanes * sizeof(Element))));
+};
+
 // Marks the body that each level's copy of a loop inlines.
 #define QUILLET_INLINE inline __attribute__((always_inline))
 

@@ -2,8 +2,7 @@
 // vector), included by one file per instruction set: convolution_rows.cpp
 // (plain x86-64, SSE2), convolution_rows_avx2.cpp (built for AVX2 and FMA) and
 // convolution_rows_avx512.cpp (AVX-512).  Each gives its vectors the width of
-// its registers: a vector wider than a register is split by the compiler
-// through memory, several times slower.  Everything here is in an unnamed
+// its registers (see VectorOf).  Everything here is in an unnamed
 // namespace so that each file keeps its own copy, compiled for its own
 // instruction set, and the linker never swaps one for another.
 //
@@ -34,14 +33,10 @@ void ConvolveRowAVX512(const ConvolutionPlan* plan, const float* const* rows, in
 
 namespace {
 
-// L lanes: vectors of L floats and of L doubles.
 template <int L>
-struct Vectors {
-  typedef float Floats __attribute__((vector_size(L * sizeof(float))));
-  typedef double Doubles __attribute__((vector_size(L * sizeof(double))));
-};
+using Floats = typename VectorOf<float, L>::Type;
 template <int L>
-using Doubles = typename Vectors<L>::Doubles;
+using Doubles = typename VectorOf<double, L>::Type;
 
 // Written element by element, which compilers turn into one widening load
 // (__builtin_convertvector of a loaded vector takes GCC three instructions).
@@ -56,7 +51,7 @@ QUILLET_INLINE Doubles<L> Widen(const float* from) {
 // starts from 0.0 has it, and changes nothing else.
 template <int L>
 QUILLET_INLINE void Narrow(float* to, Doubles<L> sum) {
-  const typename Vectors<L>::Floats samples = __builtin_convertvector(sum + 0.0, typename Vectors<L>::Floats);
+  const Floats<L> samples = __builtin_convertvector(sum + 0.0, Floats<L>);
   std::memcpy(to, &samples, sizeof samples);
 }
 

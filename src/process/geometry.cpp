@@ -2,9 +2,9 @@
 // so the source column (and row) of every target position is worked out once
 // into a map and the rows are then filled by gathering through it.  Flips only
 // stream samples, so they run as fast as memory moves them: a vertical flip
-// copies whole rows, a horizontal one reverses sixteen samples at a time with
-// the widest vector instructions the processor has; both split the rows between
-// threads (see row_bands.h).
+// copies whole rows, a horizontal one reverses a register's width of samples at
+// a time with the widest vector instructions the processor has; both split the
+// rows between threads (see row_bands.h).
 #include "process/geometry.h"
 #include "base/vector_level.h"
 #include "process/row_bands.h"
@@ -57,16 +57,12 @@ void GatherPlane(SamplePlane source, SamplePlane target, const std::vector<int32
 // registers whose convention would depend on the instruction set.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-// L floats: a vector as wide as a register of the instruction set it is built
-// for (a wider one is split by the compiler through memory, several times slower).
+// L floats, as many as a register of the level the copy is built for holds.
 template <int L>
-struct FloatVector {
-  typedef float Type __attribute__((vector_size(L * sizeof(float))));
-};
+using Floats = typename VectorOf<float, L>::Type;
 
 template <int L, int... I>
-QUILLET_INLINE typename FloatVector<L>::Type Reversed(typename FloatVector<L>::Type samples,
-                                                      std::integer_sequence<int, I...>) {
+QUILLET_INLINE Floats<L> Reversed(Floats<L> samples, std::integer_sequence<int, I...>) {
   return __builtin_shufflevector(samples, samples, (L - 1 - I)...);
 }
 
@@ -75,7 +71,7 @@ template <int L>
 QUILLET_INLINE void ReverseRowBody(const float* from, float* to, int32_t columns) {
   int32_t k = 0;
   for (; k + L <= columns; k += L) {
-    typename FloatVector<L>::Type samples;
+    Floats<L> samples;
     std::memcpy(&samples, from + columns - L - k, sizeof samples);
     samples = Reversed<L>(samples, std::make_integer_sequence<int, L>());
     std::memcpy(to + k, &samples, sizeof samples);
@@ -97,8 +93,8 @@ __attribute__((target("avx512f"))) void ReverseRowAVX512(const float* from, floa
 
 // An arbitrary rotation reads the source along slanted lines, which no cache
 // prefetcher follows; so the target is walked in tiles whose source footprint
-// stays in cache, the threads take bands of tile rows (from both ends), and the source
-// lines a tile row will read a few rows later are asked for ahead of time.
+// stays in cache, the threads take bands of tile rows (from both ends), and the
+// source lines a tile row will read a few rows later are asked for ahead of time.
 // Within a tile row the source positions are worked out a vector of doubles at a
 // time with the lookup's own operations (x cos + y sin, x sin - y cos, truncated
 // toward zero), so every sample read is the one SampleAt reads.  Columns that
@@ -306,43 +302,38 @@ void RotateSamples(const FITSImage* source, FITSImage* target, const RotationFra
   for (int32_t j = 0; j < newRows; ++j) inside[j] = PossiblyInsideColumns(frame, columns, rows, j, newColumns);
   const int parts = CountRowParts(SampleCount(newColumns, newRows, planes), newRows);
   RunRowChunks(parts, newRows, kRotateTileRows, [&](int32_t firstRow, int32_t endRow) {
-    // The positions of the rows ahead, a slot each; a slot holds the columns of
-    // its row's range within the tile.
+    // The rows ahead, a slot each: the row's columns within the tile that may
+    // read inside, and their source positions.
+    ColumnRange range[kRotateRowsAhead + 1];
     int32_t rowOf[kRotateRowsAhead + 1][kRotateTileColumns], columnOf[kRotateRowsAhead + 1][kRotateTileColumns];
     for (int32_t i0 = 0; i0 < newColumns; i0 += kRotateTileColumns) {
       const int32_t i1 = std::min(i0 + kRotateTileColumns, newColumns);
-      const auto rangeOf = [&](int32_t j) {
-        const int32_t first = std::clamp(inside[j].first, i0, i1);
-        return ColumnRange{first, std::clamp(inside[j].end, first, i1)};
-      };
       const auto locate = [&](int32_t j) {
-        const ColumnRange range = rangeOf(j);
         const int32_t slot = j % (kRotateRowsAhead + 1);
-        sourcePositions(frame, columns, rows, j, range.first, range.end, rowOf[slot], columnOf[slot]);
+        const int32_t first = std::clamp(inside[j].first, i0, i1);
+        range[slot] = {first, std::clamp(inside[j].end, first, i1)};
+        sourcePositions(frame, columns, rows, j, range[slot].first, range[slot].end, rowOf[slot], columnOf[slot]);
         return slot;
       };
       for (int32_t j = firstRow; j < std::min(firstRow + kRotateRowsAhead, endRow); ++j) locate(j);
       for (int32_t j = firstRow; j < endRow; ++j) {
         if (j + kRotateRowsAhead < endRow) {
-          const int32_t slot = locate(j + kRotateRowsAhead);
-          const ColumnRange range = rangeOf(j + kRotateRowsAhead);
-          for (int32_t k = 0; k < range.end - range.first; k += kRotatePrefetchStep)
+          const int32_t ahead = locate(j + kRotateRowsAhead);
+          for (int32_t k = 0; k < range[ahead].end - range[ahead].first; k += kRotatePrefetchStep)
             for (int32_t p = 0; p < planes; ++p)
-              __builtin_prefetch(rowTable[int64_t{rowOf[slot][k]} * planes + p] + columnOf[slot][k]);
+              __builtin_prefetch(rowTable[int64_t{rowOf[ahead][k]} * planes + p] + columnOf[ahead][k]);
         }
-        const ColumnRange range = rangeOf(j);
         const int32_t slot = j % (kRotateRowsAhead + 1);
+        const int32_t first = range[slot].first, end = range[slot].end;
         for (int32_t p = 0; p < planes; ++p) {
-          std::fill(target->data[p][j] + i0, target->data[p][j] + range.first, 0.0f);
-          std::fill(target->data[p][j] + range.end, target->data[p][j] + i1, 0.0f);
+          std::fill(target->data[p][j] + i0, target->data[p][j] + first, 0.0f);
+          std::fill(target->data[p][j] + end, target->data[p][j] + i1, 0.0f);
         }
         int32_t p = 0;
         for (; p + 3 <= planes; p += 3)
-          GatherTileRow<3>(rowTable.data() + p, planes, target->data + p, j, range.first, range.end, rowOf[slot],
-                           columnOf[slot]);
+          GatherTileRow<3>(rowTable.data() + p, planes, target->data + p, j, first, end, rowOf[slot], columnOf[slot]);
         for (; p < planes; ++p)
-          GatherTileRow<1>(rowTable.data() + p, planes, target->data + p, j, range.first, range.end, rowOf[slot],
-                           columnOf[slot]);
+          GatherTileRow<1>(rowTable.data() + p, planes, target->data + p, j, first, end, rowOf[slot], columnOf[slot]);
       }
     }
   });
