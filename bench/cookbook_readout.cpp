@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "camera/cookbook_camera.h"
-#include "camera/cookbook_simulator.h"
-#include "camera/parallel_port.h"
+#include "camera/drivers/cookbook/cookbook_camera.h"
+#include "camera/simulators/cookbook/cookbook_simulator.h"
+#include "camera/hardware/parallel_port.h"
 
 using namespace quillet;
 

@@ -9,7 +9,7 @@
 #include "base/ticks.h"
 #include "camera/camera_tables.h"
 #include "camera/camera_user_interface.h"
-#include "camera/exposure_list.h"
+#include "camera/exposure/exposure_list.h"
 #include "image/fits_image.h"
 #include "image/image.h"
 

@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <iterator>
 
-#include "camera/cookbook_camera.h"
-#include "camera/demo_camera.h"
-#include "camera/indi_camera.h"
-#include "camera/sbig_camera.h"
+#include "camera/drivers/cookbook/cookbook_camera.h"
+#include "camera/drivers/demo/demo_camera.h"
+#include "camera/drivers/indi/indi_camera.h"
+#include "camera/drivers/sbig/sbig_camera.h"
 
 namespace quillet {
 

@@ -9,8 +9,8 @@
 
 #include "camera/camera.h"
 #include "camera/camera_tables.h"
-#include "camera/indi_camera.h"
-#include "camera/indi_settings.h"
+#include "camera/drivers/indi/indi_camera.h"
+#include "camera/drivers/indi/indi_settings.h"
 #include "cli/cli_commands.h"
 
 namespace quillet {

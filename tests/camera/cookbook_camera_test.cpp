@@ -3,7 +3,7 @@
 // every port access), whole exposures in every mode compared with the simulated
 // sky, selections read through the Camera's line buffer, and the simulator
 // catching sequences the real camera would punish.
-#include "camera/cookbook_camera.h"
+#include "camera/drivers/cookbook/cookbook_camera.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 
 #include "camera/camera.h"
 #include "camera/camera_tables.h"
-#include "camera/cookbook_simulator.h"
-#include "camera/parallel_port.h"
+#include "camera/simulators/cookbook/cookbook_simulator.h"
+#include "camera/hardware/parallel_port.h"
 
 namespace quillet {
 namespace {

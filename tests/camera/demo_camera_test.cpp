@@ -1,7 +1,7 @@
 // The demonstration camera against real "DemoImage.fit" files written into a
 // temporary working folder: image size and readout modes, the lines it serves,
 // simulated regulation, its lists, and the line pacing it computes.
-#include "camera/demo_camera.h"
+#include "camera/drivers/demo/demo_camera.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -16,7 +16,7 @@
 #include "base/file_paths.h"
 #include "base/memory.h"
 #include "camera/camera.h"
-#include "camera/exposure_download.h"
+#include "camera/exposure/exposure_download.h"
 #include "image/fits_file.h"
 #include "image/fits_image.h"
 #include "image/image.h"

@@ -1,7 +1,7 @@
 // Downloading into an image: the skipped lines and columns of a selection, the
 // combination of light and dark frames, the colour planes, Stop pressed while the
 // user interface has its turn, and the failures with their alerts.
-#include "camera/exposure_download.h"
+#include "camera/exposure/exposure_download.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // File names of separately saved exposures: the user's pattern is numbered without
 // ever being used as a format, and the path goes where the user can expect it.
-#include "camera/exposure_file_name.h"
+#include "camera/exposure/exposure_file_name.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

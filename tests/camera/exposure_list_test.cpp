@@ -1,6 +1,6 @@
 // Planning: every exposure mode with every dark frame mode, empty plans, and plans
 // that run out of memory.
-#include "camera/exposure_list.h"
+#include "camera/exposure/exposure_list.h"
 
 #include <gtest/gtest.h>
 

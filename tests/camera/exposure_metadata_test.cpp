@@ -1,7 +1,7 @@
 // Exposure metadata: what the header says after each kind of frame has been
 // downloaded into the image (replaced, summed, a colour plane, a dark subtracted),
 // where the values come from (regulation, filter device, binning), and the date.
-#include "camera/exposure_metadata.h"
+#include "camera/exposure/exposure_metadata.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include "base/memory.h"
 #include "camera/camera.h"
 #include "camera/camera_user_interface.h"
-#include "camera/demo_camera.h"
-#include "camera/exposure_download.h"
-#include "camera/exposure_steps.h"
-#include "camera/sbig_library.h"
+#include "camera/drivers/demo/demo_camera.h"
+#include "camera/exposure/exposure_download.h"
+#include "camera/exposure/exposure_steps.h"
+#include "camera/hardware/sbig_library.h"
 #include "image/image.h"
 #include "recording_driver.h"
 

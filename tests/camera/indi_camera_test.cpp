@@ -18,9 +18,9 @@
 #include "base/ticks.h"
 #include "camera/camera.h"
 #include "camera/camera_tables.h"
-#include "camera/exposure_steps.h"
-#include "camera/indi_camera.h"
-#include "camera/indi_settings.h"
+#include "camera/exposure/exposure_steps.h"
+#include "camera/drivers/indi/indi_camera.h"
+#include "camera/drivers/indi/indi_settings.h"
 #include "indi_test_server.h"
 
 namespace quillet {

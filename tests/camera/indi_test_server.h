@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "camera/indi_settings.h"
+#include "camera/drivers/indi/indi_settings.h"
 
 namespace quillet {
 

@@ -1,7 +1,7 @@
 // The port layer: port addresses and the register record, the interval-timer count
 // formula, the coarse tick count, the microsecond delay measured on this machine,
 // and the kernel parport backend checked against a fake device layer.
-#include "camera/parallel_port.h"
+#include "camera/hardware/parallel_port.h"
 
 #include <gtest/gtest.h>
 #include <linux/parport.h>
@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "camera/parport_device.h"
+#include "camera/hardware/parport_device.h"
 
 namespace quillet {
 namespace {

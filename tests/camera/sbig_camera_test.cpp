@@ -12,10 +12,10 @@
 #include "base/memory.h"
 #include "camera/camera.h"
 #include "camera/camera_user_interface.h"
-#include "camera/sbig_camera.h"
-#include "camera/sbig_library.h"
-#include "camera/sbig_records.h"
-#include "camera/sbig_thermistor.h"
+#include "camera/drivers/sbig/sbig_camera.h"
+#include "camera/hardware/sbig_library.h"
+#include "camera/drivers/sbig/sbig_records.h"
+#include "camera/drivers/sbig/sbig_thermistor.h"
 #include "simulated_sbig_access.h"
 
 namespace quillet {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "camera/sbig_library.h"
+#include "camera/hardware/sbig_library.h"
 
 namespace quillet::testing {
 

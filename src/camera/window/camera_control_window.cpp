@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "camera/camera.h"
-#include "camera/indi_settings.h"
+#include "camera/drivers/indi/indi_settings.h"
 #include "camera/window/camera_control_pages.h"
 #include "camera/window/exposure_sequence.h"
 #include "resources/dialog_templates.h"

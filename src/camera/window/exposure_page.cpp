@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "camera/camera.h"
-#include "camera/exposure_list.h"
+#include "camera/exposure/exposure_list.h"
 #include "camera/window/camera_control_pages.h"
 #include "camera/window/exposure_page_items.h"
 #include "camera/window/exposure_sequence.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "camera/indi_camera.h"
-#include "camera/indi_settings.h"
+#include "camera/drivers/indi/indi_camera.h"
+#include "camera/drivers/indi/indi_settings.h"
 #include "camera/window/camera_control_pages.h"
 #include "resources/dialog_templates.h"
 #include "toolkit/dialogs.h"

@@ -7,8 +7,8 @@
 
 #include "camera/camera.h"
 #include "camera/camera_tables.h"
-#include "camera/indi_camera.h"
-#include "camera/indi_settings.h"
+#include "camera/drivers/indi/indi_camera.h"
+#include "camera/drivers/indi/indi_settings.h"
 #include "camera/window/camera_control_pages.h"
 #include "camera/window/camera_control_window.h"
 #include "camera/window/setup_page_items.h"

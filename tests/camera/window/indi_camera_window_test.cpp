@@ -10,8 +10,8 @@
 
 #include "base/ticks.h"
 #include "camera/camera_tables.h"
-#include "camera/indi_camera.h"
-#include "camera/indi_settings.h"
+#include "camera/drivers/indi/indi_camera.h"
+#include "camera/drivers/indi/indi_settings.h"
 #include "camera/window/camera_control_window.h"
 #include "camera_window_support.h"
 #include "display/window/image_window.h"

@@ -1,5 +1,5 @@
 // INDI server and device choices (see indi_settings.h).
-#include "camera/indi_settings.h"
+#include "camera/drivers/indi/indi_settings.h"
 
 #include <sys/stat.h>
 

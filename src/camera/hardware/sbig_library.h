@@ -16,7 +16,7 @@
 
 #include <cstddef>
 
-#include "camera/sbig_records.h"
+#include "camera/drivers/sbig/sbig_records.h"
 
 namespace quillet {
 

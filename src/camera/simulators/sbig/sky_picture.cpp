@@ -1,5 +1,5 @@
 // FITS reading for the simulated library's sky (see sky_picture.h).
-#include "camera/simulated_sbig/sky_picture.h"
+#include "camera/simulators/sbig/sky_picture.h"
 
 #include <cmath>
 #include <cstdio>

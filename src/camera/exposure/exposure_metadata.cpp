@@ -1,5 +1,5 @@
 // Exposure metadata in the FITS header (see exposure_metadata.h).
-#include "camera/exposure_metadata.h"
+#include "camera/exposure/exposure_metadata.h"
 
 #include <charconv>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // The INDI server connection (see indi_link.h).
-#include "camera/indi_link.h"
+#include "camera/drivers/indi/indi_link.h"
 
 #include <libindi/baseclient.h>
 #include <libindi/basedevice.h>

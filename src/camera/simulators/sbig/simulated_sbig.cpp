@@ -1,6 +1,6 @@
 // The simulated vendor driver library (see simulated_sbig.h): the model camera,
 // its protocol checks and the entry point.
-#include "camera/simulated_sbig/simulated_sbig.h"
+#include "camera/simulators/sbig/simulated_sbig.h"
 
 #include <algorithm>
 #include <chrono>
@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "camera/sbig_records.h"
-#include "camera/sbig_thermistor.h"
-#include "camera/simulated_sbig/sky_picture.h"
+#include "camera/drivers/sbig/sbig_records.h"
+#include "camera/drivers/sbig/sbig_thermistor.h"
+#include "camera/simulators/sbig/sky_picture.h"
 
 namespace quillet::simulated_sbig {
 

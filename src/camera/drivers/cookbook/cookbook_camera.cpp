@@ -3,7 +3,7 @@
 // Every register value written here is part of the camera's protocol: the clock
 // patterns move charge through the CCD and the strobe timing gives the converter
 // the time it needs, so the sequences are kept as data and written back to back.
-#include "camera/cookbook_camera.h"
+#include "camera/drivers/cookbook/cookbook_camera.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,8 +12,8 @@
 
 #include "camera/camera.h"
 #include "camera/camera_user_interface.h"
-#include "camera/cookbook_simulator.h"
-#include "camera/parallel_port.h"
+#include "camera/simulators/cookbook/cookbook_simulator.h"
+#include "camera/hardware/parallel_port.h"
 
 namespace quillet {
 

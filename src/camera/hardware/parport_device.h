@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string>
 
-#include "camera/parallel_port.h"
+#include "camera/hardware/parallel_port.h"
 
 namespace quillet {
 

@@ -1,5 +1,5 @@
 // The kernel's parport device as a port backend (see parport_device.h).
-#include "camera/parport_device.h"
+#include "camera/hardware/parport_device.h"
 
 #include <fcntl.h>
 #include <linux/parport.h>

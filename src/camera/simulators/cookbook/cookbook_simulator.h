@@ -40,7 +40,7 @@
 #include <vector>
 
 #include "base/random_numbers.h"
-#include "camera/parallel_port.h"
+#include "camera/hardware/parallel_port.h"
 
 namespace quillet {
 

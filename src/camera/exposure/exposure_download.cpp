@@ -1,11 +1,11 @@
 // Downloading an exposure (see exposure_download.h).
-#include "camera/exposure_download.h"
+#include "camera/exposure/exposure_download.h"
 
 #include "base/memory.h"
 #include "base/ticks.h"
 #include "camera/camera.h"
 #include "camera/camera_user_interface.h"
-#include "camera/exposure_metadata.h"
+#include "camera/exposure/exposure_metadata.h"
 #include "image/image.h"
 #include "image/image_object.h"
 #include "resources/string_table.h"

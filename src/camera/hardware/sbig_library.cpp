@@ -1,5 +1,5 @@
 // Run-time loading of the camera driver library (see sbig_library.h).
-#include "camera/sbig_library.h"
+#include "camera/hardware/sbig_library.h"
 
 #include <dlfcn.h>
 

@@ -1,5 +1,5 @@
 // The demonstration camera driver (see demo_camera.h).
-#include "camera/demo_camera.h"
+#include "camera/drivers/demo/demo_camera.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // The vendor cameras' driver (see sbig_camera.h).
-#include "camera/sbig_camera.h"
+#include "camera/drivers/sbig/sbig_camera.h"
 
 #include <cmath>
 #include <cstdio>
@@ -10,10 +10,10 @@
 #include "base/ticks.h"
 #include "camera/camera.h"
 #include "camera/camera_user_interface.h"
-#include "camera/parallel_port.h"
-#include "camera/sbig_library.h"
-#include "camera/sbig_records.h"
-#include "camera/sbig_thermistor.h"
+#include "camera/hardware/parallel_port.h"
+#include "camera/hardware/sbig_library.h"
+#include "camera/drivers/sbig/sbig_records.h"
+#include "camera/drivers/sbig/sbig_thermistor.h"
 
 namespace quillet {
 

@@ -1,5 +1,5 @@
 // The INDI camera driver (see indi_camera.h).
-#include "camera/indi_camera.h"
+#include "camera/drivers/indi/indi_camera.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,8 +12,8 @@
 #include "base/ticks.h"
 #include "camera/camera.h"
 #include "camera/camera_user_interface.h"
-#include "camera/indi_link.h"
-#include "camera/indi_settings.h"
+#include "camera/drivers/indi/indi_link.h"
+#include "camera/drivers/indi/indi_settings.h"
 #include "image/fits_file.h"
 #include "image/fits_image.h"
 

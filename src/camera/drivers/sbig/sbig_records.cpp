@@ -1,5 +1,5 @@
 // Little-endian packing of the driver library's records (see sbig_records.h).
-#include "camera/sbig_records.h"
+#include "camera/drivers/sbig/sbig_records.h"
 
 namespace quillet {
 

@@ -1,8 +1,8 @@
 // The user-interface-free steps of an exposure sequence (see exposure_steps.h).
-#include "camera/exposure_steps.h"
+#include "camera/exposure/exposure_steps.h"
 
 #include "camera/camera.h"
-#include "camera/exposure_list.h"
+#include "camera/exposure/exposure_list.h"
 #include "image/fits_image.h"
 #include "resources/string_table.h"
 

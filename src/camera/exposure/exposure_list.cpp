@@ -1,5 +1,5 @@
 // Planning the exposure list (see exposure_list.h).
-#include "camera/exposure_list.h"
+#include "camera/exposure/exposure_list.h"
 
 #include "base/memory.h"
 #include "camera/camera.h"

@@ -1,5 +1,5 @@
 // Thermistor conversions (see sbig_thermistor.h).
-#include "camera/sbig_thermistor.h"
+#include "camera/drivers/sbig/sbig_thermistor.h"
 
 #include <cmath>
 #include <limits>

@@ -1,5 +1,5 @@
 // The register-level Cookbook 245 simulator (see cookbook_simulator.h).
-#include "camera/cookbook_simulator.h"
+#include "camera/simulators/cookbook/cookbook_simulator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 
 #include "base/file_paths.h"
 #include "base/ticks.h"
-#include "camera/demo_camera.h"
+#include "camera/drivers/demo/demo_camera.h"
 #include "image/fits_file.h"
 
 namespace quillet {

@@ -1,5 +1,5 @@
 // Exposure file names and paths (see exposure_file_name.h).
-#include "camera/exposure_file_name.h"
+#include "camera/exposure/exposure_file_name.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,12 +1,12 @@
 // Parallel port access and microsecond timing (see parallel_port.h).
-#include "camera/parallel_port.h"
+#include "camera/hardware/parallel_port.h"
 
 #include <algorithm>
 #include <chrono>
 #include <memory>
 
 #include "base/ticks.h"
-#include "camera/parport_device.h"
+#include "camera/hardware/parport_device.h"
 
 namespace quillet {
 
