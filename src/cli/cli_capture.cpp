@@ -113,12 +113,22 @@ bool OutputPath(const CaptureRun& run, char* path, std::size_t capacity) {
   return MakeExposureFilePath(run.camera, run.camera->exposureCounter, path, capacity);
 }
 
+// A new image (and dark frame) of the size of the frame the camera has in hand.
+bool FitImageToFrame(CaptureRun* run) {
+  Camera* camera = run->camera;
+  Image* image = CreateImage("New Exposure", IMAGE_MONO, 1, camera->height, camera->width);
+  if (!image) return false;
+  DestroyImage(run->image);
+  run->image = image;
+  return PrepareDarkFrame(camera, camera->width, camera->height);
+}
+
 // Takes the current item to a saved file; a CliStatus.
 int TakeExposure(CaptureRun* run) {
   Camera* camera = run->camera;
   const ExposureItem* item = camera->currentExposureItem;
   if (!AskForShutter(camera, item)) return CLI_INTERRUPTED;
-  SetCameraFilter(camera, item->filterPosition, 1);
+  if (item->filterPosition != 0) SetCameraFilter(camera, item->filterPosition, 1);
   bool timedByDriver = false;
   if (StartExposureItem(camera, item, &timedByDriver) != 1) {
     std::fprintf(stderr, "Can't start the exposure!\n");
@@ -127,6 +137,14 @@ int TakeExposure(CaptureRun* run) {
   if (!timedByDriver && !WaitForExposure(camera)) return CLI_INTERRUPTED;
   if (EndCameraExposure(camera) != 1) {
     std::fprintf(stderr, "Can't download image from camera!\n");
+    return CLI_CAMERA_FAILED;
+  }
+  // A camera may deliver another size than its readout mode promised (a device
+  // binning its own way): the frame is kept at its real size.
+  if ((GetImageWidth(run->image) != camera->width || GetImageHeight(run->image) != camera->height) &&
+      !FitImageToFrame(run)) {
+    std::fprintf(stderr, "%s\n", FindStringResource(STR_NO_MEMORY));
+    EndCameraReadout(camera);
     return CLI_CAMERA_FAILED;
   }
   const int16_t downloaded = DownloadExposure(camera, run->image, nullptr);

@@ -18,9 +18,14 @@
 #include "base/ticks.h"
 #include "camera/camera.h"
 #include "camera/camera_tables.h"
+#include "camera/camera_user_interface.h"
+#include "camera/exposure/exposure_download.h"
+#include "camera/exposure/exposure_list.h"
 #include "camera/exposure/exposure_steps.h"
+#include "camera/filter_colors.h"
 #include "camera/drivers/indi/indi_camera.h"
 #include "camera/drivers/indi/indi_settings.h"
+#include "image/image.h"
 #include "indi_test_server.h"
 
 namespace quillet {
@@ -197,6 +202,176 @@ TEST_F(IndiCameraTest, LightAndDarkFramesEqualTheFramesTheSimulatorSent) {
     const float expected = column >= 20 && column <= 29 ? sent.samples[10 * 640 + column] : -1.0f;
     EXPECT_EQ(row[column], expected) << "column " << column;
   }
+}
+
+// The alerts the driver shows, collected instead of shown.
+std::vector<std::string> gAlerts;
+void CollectAlert(int16_t, const char* text) { gAlerts.emplace_back(text); }
+constexpr CameraUserInterface kCollectingInterface = {CollectAlert, nullptr, nullptr, nullptr, nullptr};
+
+class IndiSavingCameraTest : public IndiCameraTest {
+ protected:
+  void SetUp() override {
+    IndiCameraTest::SetUp();
+    gAlerts.clear();
+    SetCameraUserInterface(&kCollectingInterface);
+  }
+  void TearDown() override {
+    SetCameraUserInterface(nullptr);
+    IndiCameraTest::TearDown();
+  }
+  // Opens the camera and has the simulator keep a copy of every frame it sends.
+  void OpenSaving(bool withWheel) {
+    camera = OpenIndiCamera(withWheel);
+    ASSERT_NE(camera, nullptr);
+    ASSERT_TRUE(server.SetProperty(std::string(kSimulatedCcd) + ".UPLOAD_SETTINGS.UPLOAD_DIR=" + server.Folder()));
+    ASSERT_TRUE(server.SetProperty(std::string(kSimulatedCcd) + ".UPLOAD_MODE.UPLOAD_BOTH=On"));
+  }
+  std::size_t SavedFrameCount() const {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(server.Folder()))
+      count += entry.path().extension() == ".fits";
+    return count;
+  }
+  std::vector<std::string> seen;
+};
+
+// Every offered binning either takes an exposure whose frame is the one the
+// simulator sent, with that binning, or is refused before anything is exposed
+// (the simulator refuses 3 x 3).  A binning an earlier client left on the device
+// spoils nothing.
+TEST_F(IndiSavingCameraTest, EveryOfferedBinningExposesAsTheDeviceConfirmsItOrFailsBeforeExposing) {
+  OpenSaving(false);
+  ASSERT_TRUE(server.SetProperty(std::string(kSimulatedCcd) + ".CCD_BINNING.HOR_BIN;VER_BIN=4;4"));
+  struct Case {
+    int16_t mode;
+    bool refused;
+    int width, height;
+  };
+  const Case cases[] = {{1, false, 1280, 1024}, {4, false, 320, 256}, {3, true, 0, 0}, {2, false, 640, 512}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    gAlerts.clear();
+    ASSERT_EQ(SetCameraReadoutMode(camera, c.mode), 1);
+    if (c.refused) {
+      const std::size_t before = SavedFrameCount();
+      SetCameraExposureLength(camera, 0.2f);
+      EXPECT_EQ(StartCameraExposure(camera, 0), 0);
+      EXPECT_EQ(GetCameraExposureState(camera, nullptr, nullptr), EXPOSURE_IDLE);
+      ASSERT_EQ(gAlerts.size(), 1u);
+      EXPECT_NE(gAlerts[0].find("3 x 3"), std::string::npos) << gAlerts[0];
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      EXPECT_EQ(SavedFrameCount(), before);
+      continue;
+    }
+    ASSERT_EQ(ExposeAndEnd(camera, 0.2f, 1), 1);
+    EXPECT_TRUE(gAlerts.empty());
+    ASSERT_EQ(camera->width, c.width);
+    ASSERT_EQ(camera->height, c.height);
+    int16_t xBinning = 0, yBinning = 0;
+    GetCameraBinning(camera, c.mode, &xBinning, &yBinning);
+    EXPECT_EQ(xBinning, c.mode);
+    EXPECT_EQ(yBinning, c.mode);
+    std::vector<float> frame(static_cast<std::size_t>(c.width) * c.height);
+    for (int row = 0; row < c.height; ++row)
+      ASSERT_EQ(ReadCameraLine(camera, 0, static_cast<int16_t>(c.width - 1), &frame[row * c.width]), 1);
+    ASSERT_EQ(EndCameraReadout(camera), 1);
+    SavedFrame sent;
+    ASSERT_TRUE(ReadSavedFrame(NewSavedFile(server.Folder(), &seen), &sent));
+    ASSERT_EQ(sent.width, c.width);
+    ASSERT_EQ(sent.height, c.height);
+    int differing = 0;
+    for (std::size_t k = 0; k < frame.size(); ++k) differing += frame[k] != sent.samples[k];
+    EXPECT_EQ(differing, 0);
+  }
+}
+
+// The simulator takes 0.01 s to 3600 s: both ends are taken and recorded as
+// taken, and lengths outside are refused with the range in the message.
+TEST_F(IndiSavingCameraTest, LengthsOutsideTheDevicesRangeAreRefusedAndTheEndsAreTaken) {
+  OpenSaving(false);
+  ASSERT_EQ(SetCameraReadoutMode(camera, 4), 1);
+  for (const float refused : {0.0001f, 5000.0f}) {
+    gAlerts.clear();
+    SetCameraExposureLength(camera, refused);
+    EXPECT_EQ(StartCameraExposure(camera, 0), 0) << refused;
+    ASSERT_EQ(gAlerts.size(), 1u);
+    EXPECT_NE(gAlerts[0].find("0.01 to 3600 seconds"), std::string::npos) << gAlerts[0];
+  }
+
+  gAlerts.clear();
+  ASSERT_EQ(ExposeAndEnd(camera, 0.01f, 1), 1);
+  EXPECT_TRUE(gAlerts.empty());
+  EXPECT_FLOAT_EQ(GetCameraExposureLength(camera), 0.01f);
+  ASSERT_EQ(EndCameraReadout(camera), 1);
+
+  SetCameraExposureLength(camera, 3600.0f);
+  ASSERT_EQ(StartCameraExposure(camera, 0), 1);
+  EXPECT_TRUE(gAlerts.empty());
+  EXPECT_EQ(GetCameraFrameStatus(camera), FRAME_ON_ITS_WAY);
+  EXPECT_EQ(GetCameraExposureLength(camera), 3600.0f);
+  EXPECT_EQ(AbortCameraExposure(camera), 1);
+}
+
+// The simulated wheel's slots are 1 Red, 2 Green, 3 Blue, 4 H_Alpha, 5 SII,
+// 6 OIII, 7 LPR, 8 Luminance: the colour planes go through slots 1 to 3, dark
+// frames leave the wheel alone, and a frame through Green fills the green plane.
+TEST_F(IndiSavingCameraTest, ColourPlanesAndDarkFramesFollowTheWheelsSlotNames) {
+  OpenSaving(true);
+  EXPECT_EQ(FindFilterForColor(camera, FILTER_RED), 1);
+  EXPECT_EQ(FindFilterForColor(camera, FILTER_GREEN), 2);
+  EXPECT_EQ(FindFilterForColor(camera, FILTER_BLUE), 3);
+  EXPECT_EQ(FindFilterForColor(camera, FILTER_DARK), 0);
+  char word[64];
+  DescribeFilter(camera, 2, word, sizeof word);
+  EXPECT_STREQ(word, "green");
+  DescribeFilter(camera, 4, word, sizeof word);
+  EXPECT_STREQ(word, "H_Alpha");
+  DescribeFilter(camera, 8, word, sizeof word);
+  EXPECT_STREQ(word, "Luminance");
+
+  SetCameraExposureMode(camera, EXPOSURE_COLOR);
+  SetCameraDarkFrameMode(camera, DARK_ALWAYS);
+  ASSERT_EQ(PlanExposureList(camera), 1);
+  std::vector<std::pair<int16_t, int16_t>> planned;  // light, position
+  for (const ExposureItem* item = GetCameraExposureList(camera); item; item = item->next)
+    planned.emplace_back(item->lightFrame, item->filterPosition);
+  const std::vector<std::pair<int16_t, int16_t>> expected = {{0, 0}, {1, 1}, {1, 2}, {1, 3}};
+  EXPECT_EQ(planned, expected);
+  FreeExposureList(camera);
+
+  // A frame through slot 2 belongs in the green plane, and only there.
+  ASSERT_EQ(SetCameraReadoutMode(camera, 4), 1);
+  ASSERT_EQ(SetCameraFilter(camera, 2, 1), 1);
+  Image* image = CreateImage("New Exposure", IMAGE_RGB, 3, 256, 320);
+  ASSERT_NE(image, nullptr);
+  for (int16_t plane = 0; plane < 3; ++plane)
+    for (int16_t row = 0; row < 256; ++row) std::fill_n(GetImageRow(image, plane, row), 320, -1.0f);
+  ASSERT_EQ(ExposeAndEnd(camera, 0.2f, 1), 1);
+  ASSERT_EQ(DownloadExposure(camera, image, nullptr), 1);
+  ASSERT_EQ(EndCameraReadout(camera), 1);
+  SavedFrame sent;
+  ASSERT_TRUE(ReadSavedFrame(NewSavedFile(server.Folder(), &seen), &sent));
+  ASSERT_EQ(sent.width, 320);
+  int wrong = 0;
+  for (int16_t row = 0; row < 256; ++row)
+    for (int column = 0; column < 320; ++column) {
+      wrong += GetImageRow(image, 0, row)[column] != -1.0f || GetImageRow(image, 2, row)[column] != -1.0f;
+      wrong += GetImageRow(image, 1, row)[column] != sent.samples[row * 320 + column];
+    }
+  EXPECT_EQ(wrong, 0);
+  DestroyImage(image);
+
+  // Without a blue slot there is no colour image to plan.
+  ASSERT_TRUE(server.SetProperty(std::string(kSimulatedWheel) + ".FILTER_NAME.FILTER_SLOT_NAME_3=OIII"));
+  bool renamed = false;
+  for (int poll = 0; poll < 200 && !renamed; ++poll) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    renamed = !CanTakeColorImage(camera);
+  }
+  EXPECT_TRUE(renamed);
+  EXPECT_EQ(PlanExposureList(camera), 0);
+  EXPECT_EQ(GetCameraExposureList(camera), nullptr);
 }
 
 TEST_F(IndiCameraTest, AServerThatDiesMidExposureEndsItWithAFailure) {

@@ -6,6 +6,7 @@
 #include "camera/camera.h"
 #include "camera/camera_user_interface.h"
 #include "camera/exposure/exposure_metadata.h"
+#include "camera/filter_colors.h"
 #include "image/image.h"
 #include "image/image_object.h"
 #include "resources/string_table.h"
@@ -22,11 +23,11 @@ uint32_t gLastPumpTick = 0;
 
 void Alert(int16_t kind, const char* text) { GetCameraUserInterface().alert(kind, text); }
 
-// The plane a colour exposure through filter `position` belongs in.
-int16_t TargetPlane(int16_t mode, int16_t position) {
+// The plane a colour exposure through a filter of colour `color` belongs in.
+int16_t TargetPlane(int16_t mode, int16_t color) {
   if (mode != EXPOSURE_COLOR) return 0;
-  if (position == FILTER_GREEN) return 1;
-  if (position == FILTER_BLUE) return 2;
+  if (color == FILTER_GREEN) return 1;
+  if (color == FILTER_BLUE) return 2;
   return 0;
 }
 
@@ -92,13 +93,14 @@ bool RecordFrame(Camera* camera, Image* image, int16_t plane) {
 }
 
 int16_t DownloadRows(Camera* camera, Image* image, const ImageObject* region, float* line) {
+  // The colour of the filter the frame was taken through, as the device names it.
   int16_t position = 1;
-  if (!QueryCameraFilter(camera, &position)) position = FILTER_CLEAR;
-  if (!camera->lightFrame) position = FILTER_DARK;
+  int16_t color = QueryCameraFilter(camera, &position) ? FilterColorAt(camera, position) : FILTER_CLEAR;
+  if (!camera->lightFrame) color = FILTER_DARK;
   const int16_t mode = camera->exposureMode;
-  const int16_t plane = TargetPlane(mode, position);
+  const int16_t plane = TargetPlane(mode, color);
   const bool copyToAllPlanes = mode == EXPOSURE_COLOR && GetImagePlaneCount(image) >= 3 &&
-                               (position < FILTER_RED || position > FILTER_BLUE);
+                               (color < FILTER_RED || color > FILTER_BLUE);
   if (!RecordFrame(camera, image, plane)) {
     Alert(CAMERA_ALERT_WARNING, FindStringResource(STR_NO_MEMORY));
     return 0;

@@ -3,6 +3,7 @@
 
 #include "base/memory.h"
 #include "camera/camera.h"
+#include "camera/filter_colors.h"
 
 namespace quillet {
 
@@ -49,27 +50,36 @@ int16_t PlanExposureList(Camera* camera) {
   const int16_t readout = camera->readoutModeIndex;
   const float length = camera->exposureLength;
   const int16_t position = camera->selectedFilterPosition;
+  // Dark frames through the device's dark filter; without one the filter stays
+  // where it is (0), and the camera is covered or told that the frame is dark.
+  const int16_t darkPosition = darks ? FindFilterForColor(camera, FILTER_DARK) : 0;
 
   ListBuilder plan;
   switch (mode) {
-    case EXPOSURE_COLOR:
+    case EXPOSURE_COLOR: {
+      const int16_t red = lights ? FindFilterForColor(camera, FILTER_RED) : 0;
+      const int16_t green = lights ? FindFilterForColor(camera, FILTER_GREEN) : 0;
+      const int16_t blue = lights ? FindFilterForColor(camera, FILTER_BLUE) : 0;
+      // Colour planes through filters of other colours would be wrong planes.
+      if (lights && !(red && green && blue)) return 0;
       // The dark frame comes first so that the colour frames overwrite the planes
       // it was copied into.
-      if (darks) plan.Append(readout, 0, FILTER_DARK, length, 1);
+      if (darks) plan.Append(readout, 0, darkPosition, length, 1);
       if (lights) {
-        plan.Append(readout, 1, FILTER_RED, length, 1);
-        plan.Append(readout, 1, FILTER_GREEN, length, 1);
-        plan.Append(readout, 1, FILTER_BLUE, length, 1);
+        plan.Append(readout, 1, red, length, 1);
+        plan.Append(readout, 1, green, length, 1);
+        plan.Append(readout, 1, blue, length, 1);
       }
       break;
+    }
     case EXPOSURE_MULTIPLE_FILES:
     case EXPOSURE_MULTIPLE_COMBINED:
       if (lights) plan.Append(readout, 1, position, length, camera->exposureCount);
-      if (darks) plan.Append(readout, 0, FILTER_DARK, length, camera->exposureCount);
+      if (darks) plan.Append(readout, 0, darkPosition, length, camera->exposureCount);
       break;
     default:  // focus and single image
       if (lights) plan.Append(readout, 1, position, length, 1);
-      if (darks) plan.Append(readout, 0, FILTER_DARK, length, 1);
+      if (darks) plan.Append(readout, 0, darkPosition, length, 1);
       break;
   }
   if (plan.failed) {

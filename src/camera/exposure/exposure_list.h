@@ -22,8 +22,11 @@ struct ExposureItem {
 
 // Plans the list from the Camera's exposure mode, dark frame mode, exposure count,
 // selected filter position, exposure length and readout mode index.  The new list
-// becomes both the list and the current item.  1 when a list was planned, 0 when
-// the plan is empty or memory ran out (no list then).
+// becomes both the list and the current item.  Filter positions come from the
+// filter device's colours (filter_colors.h); a dark item's position is 0, the
+// filter left where it is, when the device has no dark filter.  1 when a list
+// was planned, 0 when the plan is empty, a colour image has no red, green and
+// blue filters to go through, or memory ran out (no list then).
 int16_t PlanExposureList(Camera* camera);
 
 // Frees every item; the list and the current item become none.

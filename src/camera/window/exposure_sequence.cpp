@@ -10,6 +10,7 @@
 #include "camera/exposure/exposure_file_name.h"
 #include "camera/exposure/exposure_list.h"
 #include "camera/exposure/exposure_steps.h"
+#include "camera/filter_colors.h"
 #include "camera/window/camera_control_pages.h"
 #include "camera/window/camera_control_window.h"
 #include "camera/window/exposure_page_items.h"
@@ -34,17 +35,7 @@ constexpr uint32_t kTemperatureIntervalMs = 1000;
 constexpr const char* kNewExposureTitle = "New Exposure";
 constexpr std::size_t kExposurePathSize = 1024;
 
-struct FilterMoveText {
-  int16_t position;
-  const char* text;
-};
-constexpr FilterMoveText kFilterMoveTexts[] = {
-    {FILTER_DARK, "Moving to dark filter..."},
-    {FILTER_RED, "Moving to red filter..."},
-    {FILTER_GREEN, "Moving to green filter..."},
-    {FILTER_BLUE, "Moving to blue filter..."},
-};
-constexpr const char* kMoveToClear = "Moving to clear filter...";
+constexpr std::size_t kFilterWordSize = 64;
 
 // Process-wide: the filter-colour flag and when the status was last refreshed.
 bool gFilterColorDisplay = true;
@@ -142,8 +133,8 @@ void SaveSeparateExposure(Camera* camera, Window* window) {
   WriteExposureDocument(window, path);
 }
 
-int16_t FilterColorTable(int16_t position) {
-  switch (position) {
+int16_t FilterColorTable(int16_t color) {
+  switch (color) {
     case FILTER_RED: return TABLE_RED;
     case FILTER_GREEN: return TABLE_GREEN;
     case FILTER_BLUE: return TABLE_BLUE;
@@ -151,14 +142,15 @@ int16_t FilterColorTable(int16_t position) {
   }
 }
 
-const char* KindWord(int16_t light, int16_t position) {
-  if (position == FILTER_DARK || !light) return "dark";
-  switch (position) {
-    case FILTER_RED: return "red";
-    case FILTER_GREEN: return "green";
-    case FILTER_BLUE: return "blue";
-    default: return "light";
+// What the status calls the frame: "dark", the filter's colour or name, or
+// "light" through a clear filter.  A position of 0 leaves the filter as it is.
+void KindWord(Camera* camera, int16_t light, int16_t position, char* kind, std::size_t capacity) {
+  if (!light || position == 0) {
+    std::snprintf(kind, capacity, "%s", light ? "light" : "dark");
+    return;
   }
+  DescribeFilter(camera, position, kind, capacity);
+  if (std::strcmp(kind, "clear") == 0) std::snprintf(kind, capacity, "light");
 }
 
 void ShowStatus(Window* page, Camera* camera) {
@@ -176,7 +168,8 @@ void ShowStatus(Window* page, Camera* camera) {
     int16_t reported = 0;
     if (QueryCameraFilter(camera, &reported)) position = reported;
   }
-  const char* kind = KindWord(light, position);
+  char kind[kFilterWordSize];
+  KindWord(camera, light, position, kind, sizeof kind);
 
   char prefix[32] = "";
   if (camera->exposureMode == EXPOSURE_MULTIPLE_FILES)
@@ -233,13 +226,15 @@ void RefreshExposureStatus(uint32_t intervalMs) {
 }
 
 int16_t MoveFilter(Camera* camera, int16_t position) {
+  if (position == 0) return 1;  // planned to stay where it is
   Window* page = ExposurePageFor(camera);
   char kept[256] = "";
   if (page) {
     GetItemText(page, kExposureStatusItem, kept);
-    const char* text = kMoveToClear;
-    for (const FilterMoveText& row : kFilterMoveTexts)
-      if (row.position == position) text = row.text;
+    char word[kFilterWordSize];
+    DescribeFilter(camera, position, word, sizeof word);
+    char text[kFilterWordSize + 32];
+    std::snprintf(text, sizeof text, "Moving to %s filter...", word);
     SetItemText(page, kExposureStatusItem, text);
   }
   ShowWaitCursor();
@@ -273,7 +268,14 @@ void StartNextExposure(Camera* camera) {
   }
   if (!camera->exposureWindow && !MakeExposureWindow(camera, width, height)) return;
 
-  if (!camera->currentExposureItem) PlanExposureList(camera);
+  if (!camera->currentExposureItem) {
+    if (camera->exposureMode == EXPOSURE_COLOR && !CanTakeColorImage(camera)) {
+      Warn("The filter device has no red, green and blue filters to take a color image through.");
+      LetGoOfExposureWindow(camera);
+      return;
+    }
+    PlanExposureList(camera);
+  }
   ExposureItem* item = camera->currentExposureItem;
   if (!item) {
     Warn("Can't allocate memory for new exposure list!");
@@ -317,6 +319,14 @@ void FinishExposure(Camera* camera) {
   }
   RefreshExposureStatus(0);
 
+  // A camera may deliver another size than its readout mode promised (a device
+  // binning its own way): the frame goes into a window of its real size.
+  if (camera->exposureWindow && !WindowFitsExposure(camera, camera->width, camera->height) &&
+      (!LetGoOfExposureWindow(camera) || !PrepareDarkFrame(camera, camera->width, camera->height) ||
+       !MakeExposureWindow(camera, camera->width, camera->height))) {
+    StopExposureSequence(camera);
+    return;
+  }
   Window* window = camera->exposureWindow;
   if (!window) {  // closed since the exposure started: nothing to deliver into
     StopExposureSequence(camera);
@@ -339,7 +349,7 @@ void FinishExposure(Camera* camera) {
   ImageChanged(record->view.image);
   int16_t position = 0;
   if (QueryCameraFilter(camera, &position) && gFilterColorDisplay)
-    SetColorTable(&record->view, FilterColorTable(position));
+    SetColorTable(&record->view, FilterColorTable(FilterColorAt(camera, position)));
   // Shown before it is fitted: only a shown window knows how much its frame
   // adds around the picture, and where its scroll bars go.
   if (!IsWindowShown(window)) {

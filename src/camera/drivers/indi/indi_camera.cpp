@@ -30,6 +30,8 @@ constexpr uint32_t kDeviceConnectMs = 15000;
 // counts as lost.
 constexpr uint32_t kFrameAllowanceMs = 60000;
 constexpr uint32_t kFilterTimeoutMs = 60000;
+// How long a device may take to answer a setting such as the binning.
+constexpr uint32_t kSettingTimeoutMs = 10000;
 constexpr uint32_t kPollMs = 20;
 constexpr uint32_t kQuietMs = 500;
 constexpr int kMostBinning = 4;
@@ -61,6 +63,11 @@ struct IndiCamera {
   uint32_t frameDeadline = 0;
   FITSImage* frame = nullptr;  // the downloaded frame, while it is read out
   int16_t line = 0;
+  // The binning the device confirmed for the last exposure, and that of the
+  // frame it then sent (from the frame's own header where it says).
+  int16_t binning = 1;
+  int16_t frameXBinning = 0;
+  int16_t frameYBinning = 0;
 };
 
 // Counts connections opened and closed, so that a wait that let the user
@@ -288,6 +295,7 @@ int16_t ColorOfFilterName(const std::string& name) {
 
 int16_t FilterName(Camera* camera) {
   IndiCamera& session = *Session(camera);
+  session.link.Drain();  // the names may have changed since
   const int16_t position = camera->filterPosition;
   if (position < 1 || position > FilterSlotCount(session)) return 0;
   const IndiProperty* names = session.link.Find(session.wheel, "FILTER_NAME");
@@ -310,8 +318,62 @@ int16_t DescribeReadoutMode(Camera* camera) {
   return 1;
 }
 
-// Binning, the whole sensor (in whole binned pixels), the frame type, then the
-// length, which starts the device's exposure.
+bool BinningIs(const IndiProperty& binning, int bin) {
+  const IndiElement* horizontal = binning.Find("HOR_BIN");
+  const IndiElement* vertical = binning.Find("VER_BIN");
+  return horizontal && std::lround(horizontal->value) == bin && (!vertical || std::lround(vertical->value) == bin);
+}
+
+void Alert(const char* text) { GetCameraUserInterface().alert(CAMERA_ALERT_WARNING, text); }
+
+// Sets the binning and waits for the device to take it.  A device that refuses
+// a binning answers with the one it keeps; exposing anyway would bring a frame
+// of another size after the whole exposure, so a refusal fails the start.
+bool ConfirmBinning(IndiCamera& session, int16_t bin) {
+  const IndiProperty* binning = session.link.Find(session.ccd, "CCD_BINNING");
+  if (!binning) return bin == 1;
+  if (binning->state != IndiState::kAlert && binning->state != IndiState::kBusy && BinningIs(*binning, bin))
+    return true;
+  const uint64_t before = binning->updates;
+  session.link.SendNumbers(session.ccd, "CCD_BINNING", {{"HOR_BIN", bin}, {"VER_BIN", bin}});
+  bool accepted = false;
+  WaitUntil(session.link, kSettingTimeoutMs, [&] {
+    const IndiProperty* answer = session.link.Find(session.ccd, "CCD_BINNING");
+    if (!answer || answer->updates == before) return false;
+    if (answer->state == IndiState::kOk && BinningIs(*answer, bin)) return accepted = true;
+    // An alert on the way to the new binning is not yet a refusal.
+    return answer->state == IndiState::kAlert && !BinningIs(*answer, bin);
+  });
+  if (!accepted) {
+    char text[160];
+    std::snprintf(text, sizeof text, "The camera refused binning %hd x %hd: no exposure was started.", bin, bin);
+    Alert(text);
+  }
+  return accepted;
+}
+
+// The device's exposure lengths, or false when it states no range.  A length
+// the device cannot take is refused rather than quietly changed: the frame's
+// header would state a length that was never exposed.
+bool LengthInRange(const IndiElement& length, double* seconds) {
+  if (!(length.max > length.min)) return true;
+  // The length is held in single precision: a hair below the device's minimum
+  // is its minimum.
+  const double slack = 1e-6 * std::max(std::fabs(length.min), std::fabs(length.max));
+  if (*seconds >= length.min - slack && *seconds <= length.max + slack) {
+    *seconds = std::clamp(*seconds, length.min, length.max);
+    return true;
+  }
+  char text[200];
+  std::snprintf(text, sizeof text, "The camera takes exposures of %g to %g seconds; %g seconds is outside that range.",
+                length.min, length.max, *seconds);
+  Alert(text);
+  return false;
+}
+
+// The length, then the binning (confirmed by the device), the whole sensor (in
+// whole binned pixels), the frame type, and last the length, which starts the
+// device's exposure.
 int16_t StartExposure(Camera* camera) {
   IndiCamera& session = *Session(camera);
   session.link.Drain();
@@ -319,21 +381,21 @@ int16_t StartExposure(Camera* camera) {
   if (session.link.ServerLost() || bin < 1 || bin > session.modeCount) return 0;
   const IndiElement* length = FindElement(session, session.ccd, "CCD_EXPOSURE", "CCD_EXPOSURE_VALUE");
   if (!length) return 0;
-  if (session.modeCount > 1 || bin > 1)
-    session.link.SendNumbers(session.ccd, "CCD_BINNING", {{"HOR_BIN", bin}, {"VER_BIN", bin}});
+  double seconds = camera->exposureLength;
+  if (!LengthInRange(*length, &seconds) || !ConfirmBinning(session, bin)) return 0;
+  session.binning = bin;
   const int width = session.fullWidth / bin * bin;
   const int height = session.fullHeight / bin * bin;
   session.link.SendNumbers(session.ccd, "CCD_FRAME", {{"X", 0}, {"Y", 0}, {"WIDTH", width}, {"HEIGHT", height}});
   if (session.link.Find(session.ccd, "CCD_FRAME_TYPE"))
     session.link.SendSwitch(session.ccd, "CCD_FRAME_TYPE", camera->lightFrame ? "FRAME_LIGHT" : "FRAME_DARK");
-  double seconds = camera->exposureLength;
-  if (length->max > length->min) seconds = std::clamp(seconds, length->min, length->max);
   session.link.DropBlobs();
   if (session.frame) {
     FreeFITSImage(session.frame);
     session.frame = nullptr;
   }
   session.link.SendNumbers(session.ccd, "CCD_EXPOSURE", {{"CCD_EXPOSURE_VALUE", seconds}});
+  camera->exposureLength = static_cast<float>(seconds);
   session.exposing = true;
   session.frameDeadline = GetTickCount() + static_cast<uint32_t>(seconds * 1000.0) + kFrameAllowanceMs;
   return 1;
@@ -374,19 +436,43 @@ bool IsFitsFormat(const std::string& format) {
   return lower == ".fits" || lower == ".fit";
 }
 
-// The frame as the device sent it, checked against the size of the readout
-// mode it was taken in: anything else would not fit the image it goes into.
-FITSImage* DecodeFrame(IndiBlob& blob, int16_t width, int16_t height) {
+// The frame as the device sent it, whatever its size: it is what was exposed.
+FITSImage* DecodeFrame(IndiBlob& blob) {
   if (!IsFitsFormat(blob.format)) return nullptr;
   std::FILE* stream = fmemopen(blob.bytes.data(), blob.bytes.size(), "rb");
   if (!stream) return nullptr;
   FITSImage* frame = ReadFITSFile(stream);
   std::fclose(stream);
-  if (frame && (frame->naxis1 != width || frame->naxis2 != height || frame->naxis3 < 1)) {
+  if (frame && (frame->naxis1 < 1 || frame->naxis1 > INT16_MAX || frame->naxis2 < 1 ||
+                frame->naxis2 > INT16_MAX || frame->naxis3 < 1)) {
     FreeFITSImage(frame);
     frame = nullptr;
   }
   return frame;
+}
+
+// A positive whole number the frame's header states, or `fallback`.
+int16_t HeaderCount(const FITSImage& frame, const char* keyword, int16_t fallback) {
+  int32_t index = 0;
+  if (!FindFITSCard(frame.header, keyword, &index)) return fallback;
+  const int32_t value = GetCardInteger(GetFITSCard(frame.header, index));
+  return value >= 1 && value <= INT16_MAX ? static_cast<int16_t>(value) : fallback;
+}
+
+// What the frame says of itself wins over what was asked: its size, its
+// binning, and the length the device exposed.
+void TakeFrameFacts(Camera* camera, IndiCamera& session) {
+  const FITSImage& frame = *session.frame;
+  camera->width = static_cast<int16_t>(frame.naxis1);
+  camera->height = static_cast<int16_t>(frame.naxis2);
+  session.frameXBinning = HeaderCount(frame, "XBINNING", session.binning);
+  session.frameYBinning = HeaderCount(frame, "YBINNING", session.frameXBinning);
+  int32_t index = 0;
+  if (FindFITSCard(frame.header, "EXPTIME", &index)) {
+    const double seconds = GetCardReal(GetFITSCard(frame.header, index));
+    if (std::isfinite(seconds) && seconds >= 0.0 && seconds <= kLongestExposureSeconds)
+      camera->exposureLength = static_cast<float>(seconds);
+  }
 }
 
 int16_t EndExposure(Camera* camera) {
@@ -396,10 +482,13 @@ int16_t EndExposure(Camera* camera) {
   const bool arrived = session.exposing && session.link.TakeBlob(session.ccd, kFrameBlob, &blob);
   if (session.exposing && !arrived) AbortExposure(camera);
   session.exposing = false;
+  session.frameXBinning = session.frameYBinning = 0;
   if (!arrived) return 0;
-  session.frame = DecodeFrame(blob, camera->width, camera->height);
+  session.frame = DecodeFrame(blob);
   session.line = 0;
-  return session.frame ? 1 : 0;
+  if (!session.frame) return 0;
+  TakeFrameFacts(camera, session);
+  return 1;
 }
 
 int16_t EndReadout(Camera* camera) {
@@ -433,6 +522,18 @@ int16_t SkipLines(Camera* camera) {
   IndiCamera& session = *Session(camera);
   if (!session.frame || camera->lineCount < 0) return 0;
   session.line = static_cast<int16_t>(std::min<int>(session.line + camera->lineCount, INT16_MAX));
+  return 1;
+}
+
+// The binning of a readout mode; for the mode of the frame in hand, the
+// frame's own.
+int16_t ReadoutBinning(Camera* camera) {
+  const IndiCamera& session = *Session(camera);
+  const int16_t index = camera->readoutModeIndex;
+  if (index < 1 || index > session.modeCount) return 0;
+  const bool frameInHand = session.frame && index == session.binning && session.frameXBinning > 0;
+  camera->xBinning = frameInHand ? session.frameXBinning : index;
+  camera->yBinning = frameInHand ? session.frameYBinning : index;
   return 1;
 }
 
@@ -477,9 +578,7 @@ int16_t IndiCameraDriver(int16_t command, Camera* camera) {
     case CAM_READOUT_MODE:
       return DescribeReadoutMode(camera);
     case CAM_READOUT_BINNING:
-      if (camera->readoutModeIndex < 1 || camera->readoutModeIndex > Session(camera)->modeCount) return 0;
-      camera->xBinning = camera->yBinning = camera->readoutModeIndex;
-      return 1;
+      return ReadoutBinning(camera);
     case CAM_ANTIBLOOM_NAME:
       return camera->antibloomIndex == 1 ? CopyCameraListName(camera, kAntibloomNames, 1, 1) : 0;
     default:

@@ -178,7 +178,9 @@ void IndiLink::Drain() {
         if (std::find(deviceOrder_.begin(), deviceOrder_.end(), property.device) == deviceOrder_.end())
           deviceOrder_.push_back(property.device);
         const std::string key = Key(property.device, property.name);
-        properties_[key] = std::move(property);
+        IndiProperty& kept = properties_[key];
+        property.updates = kept.updates + 1;
+        kept = std::move(property);
         break;
       }
     }

@@ -46,6 +46,9 @@ struct IndiProperty {
   IndiKind kind = IndiKind::kNumber;
   IndiState state = IndiState::kIdle;
   std::vector<IndiElement> elements;  // in the order the driver defined them
+  // How many times the server has sent the property: a change of this count
+  // tells an answer to a request from a value that was there before it.
+  uint64_t updates = 0;
 
   const IndiElement* Find(const char* element) const;
 };
