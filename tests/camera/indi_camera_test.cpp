@@ -241,8 +241,11 @@ class IndiSavingCameraTest : public IndiCameraTest {
 // (the simulator refuses 3 x 3).  A binning an earlier client left on the device
 // spoils nothing.
 TEST_F(IndiSavingCameraTest, EveryOfferedBinningExposesAsTheDeviceConfirmsItOrFailsBeforeExposing) {
-  OpenSaving(false);
+  // An earlier client left the device binning 4 x 4.
+  ASSERT_TRUE(server.SetProperty(std::string(kSimulatedCcd) + ".CONNECTION.CONNECT=On"));
   ASSERT_TRUE(server.SetProperty(std::string(kSimulatedCcd) + ".CCD_BINNING.HOR_BIN;VER_BIN=4;4"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  OpenSaving(false);
   struct Case {
     int16_t mode;
     bool refused;

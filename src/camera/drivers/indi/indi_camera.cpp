@@ -332,8 +332,8 @@ void Alert(const char* text) { GetCameraUserInterface().alert(CAMERA_ALERT_WARNI
 bool ConfirmBinning(IndiCamera& session, int16_t bin) {
   const IndiProperty* binning = session.link.Find(session.ccd, "CCD_BINNING");
   if (!binning) return bin == 1;
-  if (binning->state != IndiState::kAlert && binning->state != IndiState::kBusy && BinningIs(*binning, bin))
-    return true;
+  // Sent even when the device seems to have it already: another client may have
+  // changed it on the way.
   const uint64_t before = binning->updates;
   session.link.SendNumbers(session.ccd, "CCD_BINNING", {{"HOR_BIN", bin}, {"VER_BIN", bin}});
   bool accepted = false;
