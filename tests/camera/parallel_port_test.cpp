@@ -12,9 +12,15 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <filesystem>
 #include <vector>
 
+#include "camera/camera.h"
+#include "camera/camera_tables.h"
+#include "camera/camera_user_interface.h"
+#include "camera/drivers/cookbook/cookbook_camera.h"
 #include "camera/hardware/parport_device.h"
 
 namespace quillet {
@@ -87,6 +93,8 @@ struct FakeKernel {
   static inline std::string openedPath;
   static inline int openError = 0;
   static inline int claimError = 0;
+  // Register requests answered before one fails with EIO (-1: none fails).
+  static inline int requestsBeforeFailure = -1;
   static constexpr int kFd = 7;
   static constexpr unsigned long kOpen = 1, kClose = 2;
 
@@ -111,6 +119,11 @@ struct FakeKernel {
       errno = claimError;
       return -1;
     }
+    const bool registerRequest = request == PPWDATA || request == PPWCONTROL || request == PPRSTATUS;
+    if (registerRequest && requestsBeforeFailure >= 0 && requestsBeforeFailure-- == 0) {
+      errno = EIO;
+      return -1;
+    }
     return 0;
   }
   static int Close(int fd) {
@@ -122,6 +135,7 @@ struct FakeKernel {
     calls.clear();
     openedPath.clear();
     openError = claimError = 0;
+    requestsBeforeFailure = -1;
   }
 };
 
@@ -166,6 +180,58 @@ TEST(ParportDeviceTest, FailuresSayWhichDeviceAndNameTheLpGroup) {
     EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
     if (c.claimError) EXPECT_EQ(FakeKernel::calls.back().request, FakeKernel::kClose);
   }
+}
+
+// The Cookbook camera on a port whose device fails part-way: the command under
+// way fails, the device's error is shown once, and no frame is reported.
+ParportDevice* gFailingDevice = nullptr;
+std::vector<std::string> gPortAlerts;
+void CollectPortAlert(int16_t, const char* text) { gPortAlerts.emplace_back(text); }
+int16_t FailingPortDriver(int16_t command, Camera* camera) {
+  if (command == CAM_OPEN) UsePortBackend(gFailingDevice);
+  const int16_t result = CookbookCameraDriver(command, camera);
+  UsePortBackend(nullptr);
+  return result;
+}
+
+TEST(ParportDeviceTest, AFailedRegisterRequestEndsTheExposureNamingTheDeviceAndTheError) {
+  const CameraUserInterface collecting = {CollectPortAlert, nullptr, nullptr, nullptr, nullptr};
+  SetCameraUserInterface(&collecting);
+  const CameraType types[] = {{14, "Cookbook 245 (failing port)", FailingPortDriver}};
+  struct Case {
+    const char* failing;  // the step whose request fails
+    int requestsBefore;   // how far into the whole run the failure comes
+  };
+  // A start takes some 25 000 register requests and a mode-4 row some 4 000.
+  for (const Case& c : {Case{"start", 5000}, Case{"readout", 200000}}) {
+    SCOPED_TRACE(c.failing);
+    FakeKernel::Reset();
+    gPortAlerts.clear();
+    ParportDevice device(kFakeCalls);
+    gFailingDevice = &device;
+    Camera* camera = OpenCameraOfType(types, 1, 1, 1, 10);
+    ASSERT_NE(camera, nullptr);
+    ASSERT_EQ(SetCameraReadoutMode(camera, 4), 1);
+    FakeKernel::requestsBeforeFailure = c.requestsBefore;
+    const int16_t started = StartCameraExposure(camera, 0);
+    if (std::string(c.failing) == "start") {
+      EXPECT_EQ(started, 0);
+    } else {
+      ASSERT_EQ(started, 1);
+      ASSERT_EQ(EndCameraExposure(camera), 1);
+      std::vector<float> row(252);
+      int16_t result = 1;
+      for (int line = 0; line < 242 && result == 1; ++line) result = ReadCameraLine(camera, 0, 251, row.data());
+      EXPECT_EQ(result, 0) << "every row read although the port failed";
+      EXPECT_EQ(ReadCameraLine(camera, 0, 251, row.data()), 0);
+      EndCameraReadout(camera);
+    }
+    ASSERT_EQ(gPortAlerts.size(), 1u);
+    EXPECT_NE(gPortAlerts[0].find("/dev/parport0"), std::string::npos) << gPortAlerts[0];
+    EXPECT_NE(gPortAlerts[0].find(std::strerror(EIO)), std::string::npos) << gPortAlerts[0];
+    CloseCamera(camera);
+  }
+  SetCameraUserInterface(nullptr);
 }
 
 // This machine has no parallel port: the real device layer must say so plainly.

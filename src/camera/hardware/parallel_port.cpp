@@ -28,6 +28,8 @@ void UsePortBackend(PortBackend* backend) { gChosenBackend = backend; }
 
 const char* GetParallelPortError() { return gPortError.c_str(); }
 
+const char* GetParallelPortFault() { return gOpenBackend ? gOpenBackend->Fault() : ""; }
+
 uint16_t GetParallelPortAddress(uint16_t number) {
   switch (number) {
     case 1: return 0x378;

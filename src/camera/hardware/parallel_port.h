@@ -41,6 +41,11 @@ class PortBackend {
   virtual void WriteByte(uint16_t address, uint8_t value) = 0;
   // A wait of whole milliseconds between register accesses.
   virtual void Sleep(uint32_t milliseconds) = 0;
+  // What went wrong with the first register access that failed since Open ("" when
+  // none did).  Reads and writes can fail on a real port (a port unplugged or
+  // taken away); a driver checks this after each sequence, since a failed read
+  // looks like any other byte.
+  virtual const char* Fault() const { return ""; }
 };
 
 // The backend the next OpenParallelPort opens (not owned); none means the
@@ -48,6 +53,9 @@ class PortBackend {
 void UsePortBackend(PortBackend* backend);
 // Why the last OpenParallelPort failed ("" after a success).
 const char* GetParallelPortError();
+// The open port's first failed register access since it was opened, naming the
+// device and the error, or "" (also when no port is open).
+const char* GetParallelPortFault();
 
 // 1 -> 0x378, 2 -> 0x278, 3 -> 0x3BC, any other number -> 0 (no port).
 uint16_t GetParallelPortAddress(uint16_t number);

@@ -71,6 +71,8 @@ bool ParportDevice::Open(uint16_t base, std::string& error) {
   }
   fd_ = fd;
   base_ = base;
+  path_ = path;
+  fault_.clear();
   data_ = 0;
   control_ = 0;
   return true;
@@ -83,6 +85,13 @@ void ParportDevice::Close() {
   fd_ = -1;
 }
 
+bool ParportDevice::Request(unsigned long request, unsigned char* byte, const char* what) {
+  if (!fault_.empty()) return false;
+  if (calls_.ioctl(fd_, request, byte) == 0) return true;
+  fault_ = "The parallel port " + path_ + " failed to " + what + ": " + std::strerror(errno) + ".";
+  return false;
+}
+
 uint8_t ParportDevice::ReadByte(uint16_t address) {
   if (fd_ < 0) return kFloatingLines;
   if (address == base_ + kDataRegister) return data_;
@@ -91,7 +100,7 @@ uint8_t ParportDevice::ReadByte(uint16_t address) {
   unsigned char status = kFloatingLines;
   // The kernel gives the status byte as the register holds it, busy line
   // inverted, just as a direct port read would.
-  if (calls_.ioctl(fd_, PPRSTATUS, &status) != 0) return kFloatingLines;
+  if (!Request(PPRSTATUS, &status, "read its status lines")) return kFloatingLines;
   return status;
 }
 
@@ -100,10 +109,10 @@ void ParportDevice::WriteByte(uint16_t address, uint8_t value) {
   unsigned char byte = value;
   if (address == base_ + kDataRegister) {
     data_ = value;
-    calls_.ioctl(fd_, PPWDATA, &byte);
+    Request(PPWDATA, &byte, "set its data lines");
   } else if (address == base_ + kControlRegister) {
     control_ = value;
-    calls_.ioctl(fd_, PPWCONTROL, &byte);
+    Request(PPWCONTROL, &byte, "set its control lines");
   }
 }
 

@@ -10,6 +10,9 @@
 // - Between a successful Open and Close the device is open and claimed.
 // - Reads of the data and control registers give the last value written there;
 //   any other address reads as 0xFF and writes to it are dropped.
+// - Every ioctl's result is checked: the first failure is kept as the Fault (the
+//   device and the error), and from then until the next Open nothing more is sent
+//   to the device and status reads give 0xFF.
 #pragma once
 
 #include <cstdint>
@@ -41,13 +44,19 @@ class ParportDevice final : public PortBackend {
   uint8_t ReadByte(uint16_t address) override;
   void WriteByte(uint16_t address, uint8_t value) override;
   void Sleep(uint32_t milliseconds) override;
+  const char* Fault() const override { return fault_.c_str(); }
 
  private:
+  // Sends one register request; false (and the fault kept) when it fails.
+  bool Request(unsigned long request, unsigned char* byte, const char* what);
+
   const DeviceCalls calls_;
   int fd_ = -1;
   uint16_t base_ = 0;
   uint8_t data_ = 0;
   uint8_t control_ = 0;
+  std::string path_;
+  std::string fault_;
 };
 
 }  // namespace quillet

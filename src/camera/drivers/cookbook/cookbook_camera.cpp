@@ -359,6 +359,19 @@ constexpr int16_t kFirstParallelPort = 9;  // port numbers past the serial ports
 
 // The simulated camera behind the port while the simulated type is connected.
 std::unique_ptr<CookbookSimulator> gSimulator;
+// Whether the port's fault has been shown since the camera was opened.
+bool gPortFaultShown = false;
+
+// A port that failed during a sequence has sent the camera, or read from it,
+// something other than the sequence: the command fails, and the device's error
+// is shown once (the failures that follow it have the same cause).
+int16_t UnlessPortFailed(int16_t result) {
+  const char* fault = GetParallelPortFault();
+  if (!fault[0]) return result;
+  if (!gPortFaultShown) GetCameraUserInterface().alert(CAMERA_ALERT_WARNING, fault);
+  gPortFaultShown = true;
+  return 0;
+}
 
 int16_t DescribeReadoutMode(Camera* camera) {
   if (!SetCookbookReadoutMode(camera->readoutModeIndex)) return 0;
@@ -386,6 +399,7 @@ int16_t OpenCookbookCamera(Camera* camera) {
     GetCameraUserInterface().alert(CAMERA_ALERT_WARNING, GetParallelPortError());
     return 0;
   }
+  gPortFaultShown = false;
   camera->readoutModeIndex = 1;
   return DescribeReadoutMode(camera);
 }
@@ -422,19 +436,20 @@ int16_t CookbookCameraDriver(int16_t command, Camera* camera) {
     case CAM_END_READOUT:
       return 1;
     case CAM_SKIP_LINES:
-      return SkipRows(camera);
+      return UnlessPortFailed(SkipRows(camera));
     case CAM_SET_FILTER:
       return camera->filterPosition == 1 ? 1 : 0;
     case CAM_QUERY_FILTER:
       camera->filterPosition = 1;
       return 1;
     case CAM_START_EXPOSURE:
-      return static_cast<int16_t>(StartCookbookExposure(camera->lightFrame == 1));
-    case CAM_ABORT_EXPOSURE:
-    case CAM_END_EXPOSURE:
+      return UnlessPortFailed(static_cast<int16_t>(StartCookbookExposure(camera->lightFrame == 1)));
+    case CAM_ABORT_EXPOSURE:  // abandoned either way
       return static_cast<int16_t>(EndCookbookExposure());
+    case CAM_END_EXPOSURE:
+      return UnlessPortFailed(static_cast<int16_t>(EndCookbookExposure()));
     case CAM_READ_LINE:
-      return ReadSelectedColumns(camera);
+      return UnlessPortFailed(ReadSelectedColumns(camera));
     case CAM_FILTER_NAME:
       if (camera->filterPosition != 1) return 0;
       camera->filterColorCode = 1;
