@@ -1,6 +1,8 @@
 // The camera core's user-interface hooks (see camera_user_interface.h).
 #include "camera/camera_user_interface.h"
 
+#include <cstdio>
+
 namespace quillet {
 
 namespace {
@@ -9,8 +11,9 @@ void NoAlert(int16_t, const char*) {}
 void NoRefresh(uint32_t) {}
 void NoPump() {}
 void NoLink(Window*, Camera*) {}
+void NoNotice(const char*) {}
 
-constexpr CameraUserInterface kNoUserInterface = {NoAlert, NoRefresh, NoPump, NoLink, NoLink};
+constexpr CameraUserInterface kNoUserInterface = {NoAlert, NoRefresh, NoPump, NoLink, NoLink, NoNotice};
 
 // Process-wide: the one user interface the camera core reports to.
 CameraUserInterface gCameraUserInterface = kNoUserInterface;
@@ -28,6 +31,12 @@ void SetCameraUserInterface(const CameraUserInterface* table) {
   if (table->linkExposureWindow) gCameraUserInterface.linkExposureWindow = table->linkExposureWindow;
   if (table->unlinkExposureWindow)
     gCameraUserInterface.unlinkExposureWindow = table->unlinkExposureWindow;
+  if (table->notice) gCameraUserInterface.notice = table->notice;
+}
+
+void ReportCameraNotice(const char* text) {
+  std::fprintf(stderr, "%s\n", text);
+  gCameraUserInterface.notice(text);
 }
 
 }  // namespace quillet

@@ -35,11 +35,19 @@ struct CameraUserInterface {
   void (*linkExposureWindow)(Window* window, Camera* camera);
   // Clears the window's camera link if it points at `camera`.
   void (*unlinkExposureWindow)(Window* window, Camera* camera);
+  // Something the user should know about the connection without being stopped
+  // by it (where a simulated camera's sky comes from): the window shows it in
+  // the Exposure page's status line.  ReportCameraNotice also writes it to
+  // standard error.
+  void (*notice)(const char* text);
 };
 
 // The table in force (never null; entries the application left null act as no-ops).
 const CameraUserInterface& GetCameraUserInterface();
 // Installs `table` (copied); null restores the no-op table.
 void SetCameraUserInterface(const CameraUserInterface* table);
+
+// Writes `text` to standard error and hands it to the notice entry.
+void ReportCameraNotice(const char* text);
 
 }  // namespace quillet

@@ -69,7 +69,7 @@ void StopReadoutWhenInterrupted() {
   if (Camera* camera = GetConnectedCamera()) EndCameraReadout(camera);
 }
 
-constexpr CameraUserInterface kTerminal = {PrintAlert, nullptr, StopReadoutWhenInterrupted, nullptr, nullptr};
+constexpr CameraUserInterface kTerminal = {PrintAlert, nullptr, StopReadoutWhenInterrupted, nullptr, nullptr, nullptr};
 
 // A camera that can't darken itself: the user covers or uncovers it and presses
 // Enter (end of input counts as Enter, for scripts).  False when interrupted.

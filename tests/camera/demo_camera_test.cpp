@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -81,7 +82,14 @@ class DemoCameraTest : public ::testing::Test {
   fs::path previous_, folder_;
 };
 
-TEST_F(DemoCameraTest, WithoutAReadablePictureTheFrameIsBlack320By240) {
+// Without a readable picture the camera serves the project's star field, the
+// same picture the build writes to DemoImage.fit, never a blank sky.
+TEST_F(DemoCameraTest, WithoutAReadablePictureTheSkyIsTheBuiltInStarField) {
+  std::FILE* built = OpenFileStream(QUILLET_BINARY_DIR "/DemoImage.fit", "rb");
+  ASSERT_NE(built, nullptr);
+  FITSImage* expected = ReadFITSFile(built);
+  std::fclose(built);
+  ASSERT_NE(expected, nullptr);
   for (bool garbage : {false, true}) {
     SCOPED_TRACE(garbage ? "unreadable file" : "no file");
     if (garbage) {
@@ -90,16 +98,25 @@ TEST_F(DemoCameraTest, WithoutAReadablePictureTheFrameIsBlack320By240) {
       std::fclose(file);
     }
     Camera* camera = OpenDemo();
-    EXPECT_EQ(camera->width, 320);
-    EXPECT_EQ(camera->height, 240);
-    EXPECT_EQ(ReadoutModeNames(camera), (std::vector<std::string>{"320 x 240", "160 x 120"}));
+    EXPECT_EQ(camera->width, expected->naxis1);
+    EXPECT_EQ(camera->height, expected->naxis2);
     BeginReadout(camera);
-    std::vector<float> row(320, -1.0f);
-    ASSERT_EQ(SkipCameraLines(camera, 100), 1);
-    ASSERT_EQ(ReadCameraLine(camera, 0, 319, row.data()), 1);
-    for (float sample : row) ASSERT_EQ(sample, 0.0f);
+    std::vector<float> row(static_cast<std::size_t>(expected->naxis1), -1.0f);
+    int differing = 0;
+    float lowest = 65535.0f, highest = 0.0f;
+    for (int r = 0; r < expected->naxis2; ++r) {
+      ASSERT_EQ(ReadCameraLine(camera, 0, static_cast<int16_t>(expected->naxis1 - 1), row.data()), 1);
+      for (int c = 0; c < expected->naxis1; ++c) {
+        differing += row[c] != expected->data[0][r][c];
+        lowest = std::min(lowest, row[c]);
+        highest = std::max(highest, row[c]);
+      }
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(highest - lowest, 10000.0f) << "a flat frame";
     CloseCamera(camera);
   }
+  FreeFITSImage(expected);
 }
 
 TEST_F(DemoCameraTest, ReadoutModeTwoDeliversTheTopLeftQuarterAtFullResolution) {

@@ -50,7 +50,7 @@ class DownloadTest : public ::testing::Test {
     UserInterfaceLog::pumps = 0;
     UserInterfaceLog::stopAtPump = 0;
     UserInterfaceLog::freeAtPump = nullptr;
-    CameraUserInterface ui{LogAlert, LogRefresh, PumpAndMaybeStop, nullptr, nullptr};
+    CameraUserInterface ui{LogAlert, LogRefresh, PumpAndMaybeStop, nullptr, nullptr, nullptr};
     SetCameraUserInterface(&ui);
     live_ = CountLiveAllocations();
   }

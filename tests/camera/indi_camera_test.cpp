@@ -207,7 +207,7 @@ TEST_F(IndiCameraTest, LightAndDarkFramesEqualTheFramesTheSimulatorSent) {
 // The alerts the driver shows, collected instead of shown.
 std::vector<std::string> gAlerts;
 void CollectAlert(int16_t, const char* text) { gAlerts.emplace_back(text); }
-constexpr CameraUserInterface kCollectingInterface = {CollectAlert, nullptr, nullptr, nullptr, nullptr};
+constexpr CameraUserInterface kCollectingInterface = {CollectAlert, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 class IndiSavingCameraTest : public IndiCameraTest {
  protected:

@@ -195,7 +195,7 @@ int16_t FailingPortDriver(int16_t command, Camera* camera) {
 }
 
 TEST(ParportDeviceTest, AFailedRegisterRequestEndsTheExposureNamingTheDeviceAndTheError) {
-  const CameraUserInterface collecting = {CollectPortAlert, nullptr, nullptr, nullptr, nullptr};
+  const CameraUserInterface collecting = {CollectPortAlert, nullptr, nullptr, nullptr, nullptr, nullptr};
   SetCameraUserInterface(&collecting);
   const CameraType types[] = {{14, "Cookbook 245 (failing port)", FailingPortDriver}};
   struct Case {

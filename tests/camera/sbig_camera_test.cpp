@@ -86,6 +86,29 @@ class SbigCameraTest : public ::testing::Test {
   Camera* camera = nullptr;
 };
 
+// The simulated library models the camera type connected, unless the
+// environment names a model.
+TEST_F(SbigCameraTest, TheCameraTypeChosenIsTheModelSimulatedUnlessTheEnvironmentNamesOne) {
+  constexpr int16_t kSt5cRow = 6, kPixCel237Row = 9;
+  struct Case {
+    int16_t row;
+    const char* environment;
+    int16_t width, height;
+  };
+  for (const Case& c : {Case{kSt8ImagingRow, nullptr, 1530, 1020}, Case{kPixCel237Row, nullptr, 657, 495},
+                        Case{kSt5cRow, nullptr, 320, 240}, Case{kSt8ImagingRow, "ST-7", 765, 510}}) {
+    SCOPED_TRACE(c.row);
+    ASSERT_TRUE(sim.Select(nullptr));
+    if (c.environment) setenv("QUILLET_SBIG_SIMULATED_CAMERA", c.environment, 1);
+    Open(c.row);
+    unsetenv("QUILLET_SBIG_SIMULATED_CAMERA");
+    EXPECT_EQ(camera->width, c.width);
+    EXPECT_EQ(camera->height, c.height);
+    CloseCamera(camera);
+    camera = nullptr;
+  }
+}
+
 TEST(SbigRecordsTest, FieldsAreLittleEndianWhateverTheHost) {
   uint8_t bytes[6];
   StoreLE16(bytes, 0x1234);

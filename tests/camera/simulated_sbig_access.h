@@ -42,6 +42,7 @@ class SimulatedSbig {
            command_ && integration_;
   }
 
+  // Null: no model chosen by the test.
   bool Select(const char* model) { return select_(model) == 1; }
   void FailCommand(uint16_t command) { fail_(command); }
   void FilterNeverArrives(bool never) { neverArrives_(never ? 1 : 0); }

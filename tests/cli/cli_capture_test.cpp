@@ -23,10 +23,13 @@ const fs::path kOracle = fs::path(QUILLET_SOURCE_DIR) / "tests" / "cli" / "captu
 const fs::path kDemoImage = fs::path(QUILLET_BINARY_DIR) / "DemoImage.fit";
 
 // Runs the companion in the scratch folder, where the demonstration camera finds
-// its picture; standard input is empty.
-Result Capture(const std::vector<std::string>& arguments) {
+// its picture (unless `withPicture` is false); standard input is empty.
+Result Capture(const std::vector<std::string>& arguments, bool withPicture = true) {
   fs::create_directories(Scratch());
-  fs::copy_file(kDemoImage, Scratch() / "DemoImage.fit", fs::copy_options::overwrite_existing);
+  if (withPicture)
+    fs::copy_file(kDemoImage, Scratch() / "DemoImage.fit", fs::copy_options::overwrite_existing);
+  else
+    fs::remove(Scratch() / "DemoImage.fit");
   std::string command = "cd " + Quoted(Scratch().string()) + " && " + Quoted(QUILLET_CLI) + " capture";
   for (const std::string& argument : arguments) command += " " + Quoted(argument);
   command += " </dev/null >out.txt 2>err.txt";
@@ -79,6 +82,21 @@ std::string Fitsverify(const std::string& name) {
   static const std::regex summary(R"(Verification found (\d+) warning\(s\) and (\d+) error\(s\))");
   if (!std::regex_search(output, found, summary)) return "no summary: " + output;
   return found[2].str() + " errors " + found[1].str() + " warnings";
+}
+
+// "spread S": the difference between the frame's largest and smallest sample,
+// as numpy computes it.
+std::string FrameSpread(const fs::path& path) {
+  const std::string command = std::string(kPython) +
+                              " -c 'import sys, numpy; from astropy.io import fits; d = fits.getdata(sys.argv[1]);"
+                              " print(\"spread %.1f\" % numpy.ptp(d.astype(float)))' " +
+                              Quoted(path.string()) + " 2>&1";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  std::string output;
+  char buffer[512];
+  while (pipe && std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+  if (pipe) pclose(pipe);
+  return output;
 }
 
 using Keys = std::map<std::string, std::pair<std::string, std::string>>;
@@ -196,6 +214,25 @@ TEST(CliCapture, InterruptKeepsTheFilesWrittenSoFar) {
     EXPECT_FALSE(fs::exists(Scratch() / "I_3.fit"));
     EXPECT_EQ(ReadWithAstropy({"I_1.fit"})["I_1.fit"].data, "equal");
   }
+}
+
+// A new user runs the build tree's program from a folder of their own: the
+// simulated cameras look at the project's sky, never at a blank one, and say
+// where it comes from.
+TEST(CliCapture, FromAFolderWithoutThePictureTheSimulatedCamerasStillSeeTheSky) {
+  Result run = Capture({"--camera", "demo", "--length", "0.2", "sky.fit"}, false);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("Simulated sky: "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("DemoImage.fit"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadWithAstropy({"sky.fit"})["sky.fit"].data, "equal");
+
+  run = Capture({"--camera", "cookbook-sim", "--mode", "4", "--length", "1", "cookbook.fit"}, false);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("Simulated sky: "), std::string::npos) << run.err;
+  const std::string spread = FrameSpread(Scratch() / "cookbook.fit");
+  EXPECT_EQ(spread.rfind("spread ", 0), 0u) << spread;
+  // Read noise alone spans some tens of counts; the stars reach a thousand.
+  EXPECT_GT(std::stod(spread.substr(7)), 500.0) << "a flat Cookbook frame";
 }
 
 TEST(CliCapture, UsageAndCameraErrors) {

@@ -37,8 +37,8 @@ void UnlinkExposureWindow(Window* window, Camera* camera) {
 }  // namespace
 
 void InstallCameraUserInterface() {
-  const CameraUserInterface table = {&ShowCameraAlert, &RefreshExposureStatus, &PumpMessages,
-                                     &LinkExposureWindow, &UnlinkExposureWindow};
+  const CameraUserInterface table = {&ShowCameraAlert,     &RefreshExposureStatus, &PumpMessages,
+                                     &LinkExposureWindow,  &UnlinkExposureWindow,  &ShowCameraNotice};
   SetCameraUserInterface(&table);
 }
 

@@ -37,9 +37,11 @@ constexpr std::size_t kExposurePathSize = 1024;
 
 constexpr std::size_t kFilterWordSize = 64;
 
-// Process-wide: the filter-colour flag and when the status was last refreshed.
+// Process-wide: the filter-colour flag, when the status was last refreshed, and
+// a notice still to be shown there.
 bool gFilterColorDisplay = true;
 uint32_t gLastStatusTick = 0;
+char gPendingNotice[256] = "";
 
 void Warn(const char* text) { ShowAlert(ALERT_WARNING, ALERT_OK, text); }
 
@@ -204,6 +206,11 @@ void ShowStatus(Window* page, Camera* camera) {
 
 void ShowCameraAlert(int16_t kind, const char* text) { ShowAlert(kind, ALERT_OK, text); }
 
+void ShowCameraNotice(const char* text) {
+  std::snprintf(gPendingNotice, sizeof gPendingNotice, "%s", text);
+  RefreshExposureStatus(0);
+}
+
 bool GetFilterColorDisplay() { return gFilterColorDisplay; }
 void ToggleFilterColorDisplay() { gFilterColorDisplay = !gFilterColorDisplay; }
 
@@ -214,6 +221,10 @@ void RefreshExposureStatus(uint32_t intervalMs) {
   const uint32_t now = GetTickCount();
   if (intervalMs != 0 && now - gLastStatusTick < intervalMs) return;
   ShowStatus(page, camera);
+  if (gPendingNotice[0] && camera->exposureState == EXPOSURE_IDLE) {
+    SetItemText(page, kExposureStatusItem, gPendingNotice);
+    gPendingNotice[0] = '\0';
+  }
   if (intervalMs == 0) {
     const bool idle = camera->exposureState == EXPOSURE_IDLE;
     SetItemText(page, kExposureStartItem, idle ? "Start" : "Stop");

@@ -39,6 +39,9 @@ void RefreshExposureStatus(uint32_t intervalMs);
 // The camera core's alert as a message box with one OK button (`kind` is the
 // icon); the alert entry of the camera user-interface table.
 void ShowCameraAlert(int16_t kind, const char* text);
+// The camera core's notice: shown in the Exposure page's status line, at once
+// when the page is shown, else at its next refresh while the camera is idle.
+void ShowCameraNotice(const char* text);
 
 // The "display image in filter color" flag (on at program start).
 bool GetFilterColorDisplay();

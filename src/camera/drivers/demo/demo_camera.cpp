@@ -4,13 +4,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "base/data_files.h"
 #include "base/file_paths.h"
 #include "base/random_numbers.h"
 #include "base/ticks.h"
 #include "camera/camera.h"
+#include "camera/camera_user_interface.h"
+#include "camera/simulators/sky/star_field.h"
 #include "image/fits_file.h"
+#include "image/fits_image.h"
 
 namespace quillet {
 
@@ -68,13 +72,43 @@ float DarkSample(const Camera* camera, int row, int column) {
 
 }  // namespace
 
-FITSImage* ReadDemoImage() {
-  char path[4096];
-  if (!FindDataFile(kDemoImageFileName, path, sizeof path)) return nullptr;
+namespace {
+
+FITSImage* ReadDemoImage(const char* path) {
   std::FILE* file = OpenFileStream(path, "rb");
   if (!file) return nullptr;
   FITSImage* image = ReadFITSFile(file);
   std::fclose(file);
+  if (image && (image->naxis1 < 1 || image->naxis2 < 1 || image->naxis3 < 1)) {
+    FreeFITSImage(image);
+    image = nullptr;
+  }
+  return image;
+}
+
+FITSImage* StarFieldImage() {
+  FITSImage* image = CreateFITSImage(16, 2, kStarFieldColumns, kStarFieldRows, 1, 32768.0, 1.0);
+  if (!image) return nullptr;
+  const std::vector<float> samples = RenderStarField();
+  for (int r = 0; r < kStarFieldRows; ++r)
+    std::copy_n(&samples[static_cast<std::size_t>(r) * kStarFieldColumns], kStarFieldColumns, image->data[0][r]);
+  return image;
+}
+
+}  // namespace
+
+FITSImage* LoadDemoSky() {
+  char path[4096];
+  char notice[4096 + 64];
+  FITSImage* image = FindDataFile(kDemoImageFileName, path, sizeof path) ? ReadDemoImage(path) : nullptr;
+  if (image) {
+    std::snprintf(notice, sizeof notice, "Simulated sky: %s", path);
+  } else {
+    image = StarFieldImage();
+    std::snprintf(notice, sizeof notice, "Simulated sky: the built-in star field (no readable %s found)",
+                  kDemoImageFileName);
+  }
+  if (image) ReportCameraNotice(notice);
   return image;
 }
 
@@ -93,8 +127,8 @@ int16_t OpenDemoCamera(Camera* camera) {
   camera->width = kDefaultWidth;
   camera->height = kDefaultHeight;
   camera->driverData = nullptr;
-  // A missing or unreadable picture is not an error: the camera then delivers black frames.
-  if (FITSImage* image = ReadDemoImage()) {
+  // Only memory running out leaves no sky; the camera then delivers black frames.
+  if (FITSImage* image = LoadDemoSky()) {
     gDemoPedestal = SmallestSample(image);
     camera->width = static_cast<int16_t>(image->naxis1);
     camera->height = static_cast<int16_t>(image->naxis2);

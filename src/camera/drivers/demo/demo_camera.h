@@ -2,7 +2,9 @@
 //
 // It serves the lines of "DemoImage.fit", read at every connection from the working
 // folder, or else from beside the program or from its installed data folder
-// (base/data_files.h); a missing or unreadable file gives a black 320 x 240 frame.
+// (base/data_files.h); without a readable file it serves the same star field
+// rendered in memory (simulators/sky/star_field.h), never a blank sky, and says
+// once where its sky comes from.
 // It simulates temperature regulation, offers five filter positions, four
 // antiblooming levels and two readout modes, and paces each line's download at
 // about 50,000 pixels a second.
@@ -29,9 +31,12 @@ struct FITSImage;
 // The name of the picture the driver serves, looked for as base/data_files.h describes.
 constexpr const char* kDemoImageFileName = "DemoImage.fit";
 
-// The demonstration picture from the working folder, beside the program or the
-// installed data folder (base/data_files.h), or none; the caller frees it.
-FITSImage* ReadDemoImage();
+// The sky the demonstration camera and the simulated Cookbook camera look at:
+// DemoImage.fit from the working folder, beside the program or the installed data
+// folder (base/data_files.h), or else the project's star field rendered in memory.
+// Says where it came from (ReportCameraNotice) and gives none only when memory
+// runs out; the caller frees it.
+FITSImage* LoadDemoSky();
 
 int16_t DemoCameraDriver(int16_t command, Camera* camera);
 

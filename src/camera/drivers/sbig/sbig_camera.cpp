@@ -92,6 +92,27 @@ void ShowModeSize(Camera* camera, const CcdReadoutMode& mode) {
   camera->height = static_cast<int16_t>(mode.height);
 }
 
+// The simulated library's model of each camera id.
+struct SimulatedModel {
+  int16_t cameraId;
+  const char* model;
+};
+constexpr SimulatedModel kSimulatedModels[] = {
+    {5, "ST-7"},    {6, "ST-7"},       {7, "ST-8"},       {8, "ST-8"},
+    {9, "ST-5C"},   {10, "ST-237"},    {11, "PixCel255"}, {12, "PixCel237"},
+};
+
+// The vendor's library finds out which camera is on the port; the project's
+// simulated library is told, through an entry point only it has, so that the
+// camera type chosen is the camera simulated.
+void TellSimulatedLibraryTheCamera(const Camera* camera) {
+  using PreferCamera = int (*)(const char* model);
+  auto prefer = reinterpret_cast<PreferCamera>(FindSbigLibrarySymbol("SimulatedSbigPreferCamera"));
+  if (!prefer) return;
+  for (const SimulatedModel& row : kSimulatedModels)
+    if (row.cameraId == camera->cameraId) prefer(row.model);
+}
+
 int16_t OpenSbigCamera(Camera* camera) {
   char message[512];
   gEntry = LoadSbigLibrary(message, sizeof message);
@@ -99,6 +120,7 @@ int16_t OpenSbigCamera(Camera* camera) {
     GetCameraUserInterface().alert(CAMERA_ALERT_WARNING, message);
     return 0;
   }
+  TellSimulatedLibraryTheCamera(camera);
   if (!Call(SBIG_OPEN_LIBRARY)) return 0;
   const int16_t parallelPort = static_cast<int16_t>(camera->portNumber - (kFirstParallelPort - 1));
   uint8_t linkResult[2];

@@ -46,7 +46,7 @@ bool Rose(uint8_t before, uint8_t after, uint8_t bit) { return !(before & bit) &
 
 std::vector<float> CookbookSimulator::SkyFromDemoImage() {
   std::vector<float> sky(static_cast<std::size_t>(kSimulatedRows) * kSimulatedColumns, kSkyFloor);
-  FITSImage* image = ReadDemoImage();
+  FITSImage* image = LoadDemoSky();
   if (!image) return sky;
   if (image->naxis1 > 0 && image->naxis2 > 0 && image->naxis3 > 0) {
     // Nearest sample of the picture spread over the CCD, then scaled to the sky's range.

@@ -62,7 +62,8 @@ class CookbookSimulator final : public PortBackend {
 
   // `sky` holds kSimulatedRows x kSimulatedColumns rates, row by row.
   explicit CookbookSimulator(std::vector<float> sky);
-  // The program's DemoImage.fit resampled onto the CCD, or a plain sky without it.
+  // The demonstration camera's sky (DemoImage.fit or the built-in star field)
+  // resampled onto the CCD; a plain sky only when memory runs out.
   static std::vector<float> SkyFromDemoImage();
 
   void SetExposureClock(ExposureClock clock) { exposureClock_ = clock; }

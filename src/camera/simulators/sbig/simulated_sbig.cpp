@@ -334,16 +334,29 @@ uint16_t QueryStatus(const uint8_t* parameters, uint8_t* results) {
   return kOk;
 }
 
+// Process-wide: the model the program asked for (SimulatedSbigPreferCamera).
+const Model* gPreferredModel = nullptr;
+
 uint16_t OpenLibrary() {
   Simulation& sim = Sim();
   if (sim.open) return Violation("library opened twice");
   if (!sim.modelChosen) {
+    // The model the program asked for, unless the environment names another.
+    if (gPreferredModel) sim.model = gPreferredModel;
     const char* name = std::getenv("QUILLET_SBIG_SIMULATED_CAMERA");
     for (const Model& model : kModels)
       if (name && std::strcmp(name, model.name) == 0) sim.model = &model;
   }
   sim.open = true;
   sim.sky = ReadSkyPicture("DemoImage.fit");
+  const bool builtIn = sim.sky.samples.empty();
+  if (builtIn) sim.sky = StarFieldSky();
+  // Said once: the library is opened again at every connection.
+  static bool told = false;
+  if (!told)
+    std::fprintf(stderr, "Simulated %s sky: %s\n", sim.model->name,
+                 builtIn ? "the built-in star field (no DemoImage.fit in the working folder)" : "DemoImage.fit");
+  told = true;
   return kOk;
 }
 
@@ -399,11 +412,24 @@ uint16_t ParDrvCommand(uint16_t command, void* parameters, void* results) {
 }
 
 int SimulatedSbigSelectCamera(const char* model) {
+  if (!model) {
+    Sim() = Simulation{};
+    return 1;
+  }
   for (const Model& candidate : kModels) {
     if (std::strcmp(candidate.name, model) != 0) continue;
     Sim() = Simulation{};
     Sim().model = &candidate;
     Sim().modelChosen = true;
+    return 1;
+  }
+  return 0;
+}
+
+int SimulatedSbigPreferCamera(const char* model) {
+  for (const Model& candidate : kModels) {
+    if (std::strcmp(candidate.name, model) != 0) continue;
+    gPreferredModel = &candidate;
     return 1;
   }
   return 0;

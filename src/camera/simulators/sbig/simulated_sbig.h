@@ -3,12 +3,15 @@
 // answers every command record, and the functions through which the tests (and
 // nobody else) steer the model and read what it recorded.
 //
-// The model is chosen by the environment variable QUILLET_SBIG_SIMULATED_CAMERA
-// ("ST-7", the default, "ST-8", "ST-5C", "ST-237", "PixCel255", "PixCel237"),
-// or by SimulatedSbigSelectCamera.  Each has an imaging CCD (the ST-7 and ST-8 a
-// tracking CCD as well) with four readout modes, codes 0 to 3 (binning 1, 2, 3
-// and 9), a regulated cooler, and takes whichever filter device the program
-// drives.  It looks at the sky in DemoImage.fit in the working folder.
+// The model is the camera type the program connects (SimulatedSbigPreferCamera,
+// which the adapter calls when the library has it), unless the environment
+// variable QUILLET_SBIG_SIMULATED_CAMERA names another ("ST-7", the default,
+// "ST-8", "ST-5C", "ST-237", "PixCel255", "PixCel237"); a test's
+// SimulatedSbigSelectCamera wins over both.  Each has an imaging CCD (the ST-7
+// and ST-8 a tracking CCD as well) with four readout modes, codes 0 to 3
+// (binning 1, 2, 3 and 9), a regulated cooler, and takes whichever filter device
+// the program drives.  It looks at the sky in DemoImage.fit in the working
+// folder, or else at the project's star field, and says which on standard error.
 //
 // Invariants:
 // - Every command the library receives is logged with its parameter words.
@@ -25,8 +28,13 @@
 SIMULATED_SBIG_EXPORT uint16_t ParDrvCommand(uint16_t command, void* parameters, void* results);
 
 // Starts over with the named model: link closed, logs and violations cleared,
-// steering reset.  0 for an unknown name (the model is then unchanged).
+// steering reset.  0 for an unknown name (the model is then unchanged).  Null
+// starts over with no model chosen: the next open takes the program's or the
+// environment's.
 SIMULATED_SBIG_EXPORT int SimulatedSbigSelectCamera(const char* model);
+// The model to simulate from the next library open on (see above); 0 for an
+// unknown name.  Only the simulated library has this entry point.
+SIMULATED_SBIG_EXPORT int SimulatedSbigPreferCamera(const char* model);
 // Makes every call of `command` fail (0: none fails).
 SIMULATED_SBIG_EXPORT void SimulatedSbigFailCommand(uint16_t command);
 // A filter that never reports arrival (1) or one that arrives after three polls (0).

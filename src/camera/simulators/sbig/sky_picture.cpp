@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "camera/simulators/sky/star_field.h"
+
 namespace quillet::simulated_sbig {
 
 namespace {
@@ -97,6 +99,14 @@ float SkyAt(const SkyPicture& sky, int row, int column) {
   if (sky.samples.empty()) return 0.0f;
   const float sample = sky.samples[static_cast<std::size_t>(row % sky.height) * sky.width + column % sky.width];
   return std::isfinite(sample) ? sample : 0.0f;
+}
+
+SkyPicture StarFieldSky() {
+  SkyPicture sky;
+  sky.width = kStarFieldColumns;
+  sky.height = kStarFieldRows;
+  sky.samples = RenderStarField();
+  return sky;
 }
 
 }  // namespace quillet::simulated_sbig
