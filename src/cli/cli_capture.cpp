@@ -3,7 +3,7 @@
 // Camera Control window (camera/exposure_steps.h).
 //
 //   capture --camera NAME [--indi HOST:PORT --device DEV [--wheel DEV]] [--mode N]
-//           [--length S] [--count N] [--dark] [--filter N] [--temperature T] OUT_PATTERN
+//           [--length S] [--count N] [--dark] [--filter N|NAME] [--temperature T] [--verbose] OUT_PATTERN
 //
 // One exposure (the default) is written to OUT_PATTERN as given.  Several are the
 // Multiple Exposure setup's separate files: OUT_PATTERN's file name is the name
@@ -13,6 +13,8 @@
 // Ctrl+C (SIGINT) aborts the exposure or readout under way; the files written so
 // far stay, nothing is written for the interrupted frame, and the status is
 // CLI_INTERRUPTED.
+#include <strings.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -167,6 +169,26 @@ int TakeExposure(CaptureRun* run) {
   return CLI_OK;
 }
 
+// The position `choice` names: its number, or a position's name in any case; 0
+// when the filter device has no such position.
+int16_t FindFilterPosition(Camera* camera, const char* choice) {
+  char name[kCameraNameSize];
+  int16_t number = 0;
+  const bool numbered = ParseWholeNumber(choice, 1, INT16_MAX, &number);
+  for (int16_t position = 1; GetCameraFilterName(camera, position, nullptr, name); ++position)
+    if ((numbered && position == number) || (!numbered && strcasecmp(name, choice) == 0)) return position;
+  return 0;
+}
+
+// "1 Red, 2 Green, ...": what --filter can name.
+std::string ListFilterPositions(Camera* camera) {
+  char name[kCameraNameSize];
+  std::string list;
+  for (int16_t position = 1; GetCameraFilterName(camera, position, nullptr, name); ++position)
+    list += (list.empty() ? "" : ", ") + std::to_string(position) + " " + name;
+  return list;
+}
+
 // The Camera set up as the settings ask; a CliStatus.
 int SetUpCamera(CaptureRun* run) {
   Camera* camera = run->camera;
@@ -175,18 +197,19 @@ int SetUpCamera(CaptureRun* run) {
     std::fprintf(stderr, "The camera has no readout mode %d.\n", settings.readoutMode);
     return CLI_USAGE;
   }
-  if (settings.filter != 0) {
+  if (settings.filter) {
     int16_t position = 0;
-    char name[kCameraNameSize];
     if (!QueryCameraFilter(camera, &position)) {
       std::fprintf(stderr, "The camera has no filter device.\n");
       return CLI_USAGE;
     }
-    if (!GetCameraFilterName(camera, settings.filter, nullptr, name)) {
-      std::fprintf(stderr, "The camera has no filter position %d.\n", settings.filter);
+    position = FindFilterPosition(camera, settings.filter);
+    if (position == 0) {
+      std::fprintf(stderr, "The filter device has no filter \"%s\"; it has %s.\n", settings.filter,
+                   ListFilterPositions(camera).c_str());
       return CLI_USAGE;
     }
-    SetCameraSelectedFilter(camera, settings.filter);
+    SetCameraSelectedFilter(camera, position);
   }
   if (settings.hasTemperature &&
       (!CameraHasRegulation(camera) || SetCameraRegulation(camera, 1, settings.temperature) != 1)) {
@@ -241,6 +264,7 @@ int RunCaptureCommand(int argc, char** argv) {
   run.camera = OpenCaptureCamera(*choice, settings);
   if (!run.camera) {
     std::fprintf(stderr, "Can't open camera connection!\n");
+    if (choice->explainFailure) choice->explainFailure(settings);
     SetCameraUserInterface(nullptr);
     return CLI_CAMERA_FAILED;
   }

@@ -6,10 +6,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "camera/camera.h"
 #include "camera/camera_tables.h"
 #include "camera/drivers/indi/indi_camera.h"
+#include "camera/drivers/indi/indi_link.h"
 #include "camera/drivers/indi/indi_settings.h"
 #include "cli/cli_commands.h"
 
@@ -35,25 +38,45 @@ bool PrepareIndi(const CaptureSettings& settings) {
   if (settings.indiDevice) indi.ccdDevice = settings.indiDevice;
   if (settings.indiWheel) indi.wheelDevice = settings.indiWheel;
   SetIndiSettings(indi);
+  ShowIndiLibraryMessages(settings.verbose);
   return true;
+}
+
+std::string JoinedNames(const std::vector<std::string>& names) {
+  std::string joined;
+  for (const std::string& name : names) joined += (joined.empty() ? "\"" : ", \"") + name + "\"";
+  return joined.empty() ? "none" : joined;
+}
+
+// A device name that is wrong (or a wheel where the CCD goes) is the usual
+// cause: the server's devices are listed to choose from.
+void ListIndiChoices(const CaptureSettings&) {
+  const IndiSettings& indi = GetIndiSettings();
+  IndiDeviceList devices;
+  if (!ListIndiDevices(indi.host.c_str(), indi.port, &devices)) {
+    std::fprintf(stderr, "The INDI server %s:%d can't be reached.\n", indi.host.c_str(), indi.port);
+    return;
+  }
+  std::fprintf(stderr, "The INDI server %s:%d offers the CCDs %s and the filter wheels %s.\n", indi.host.c_str(),
+               indi.port, JoinedNames(devices.ccds).c_str(), JoinedNames(devices.wheels).c_str());
 }
 
 // Every row of the camera table, by a name that is easy to type.  The vendor
 // cameras load the driver library named by QUILLET_SBIG_LIBRARY (the simulated
 // one works too).
 constexpr CaptureCamera kCaptureCameras[] = {
-    {"demo", "Demo Interface Only", kCfw8Row, kFirstParallelPort, nullptr},
-    {"st7", "SBIG ST-7 Imaging Camera", kCfw8Row, kFirstParallelPort, nullptr},
-    {"st7-tracking", "SBIG ST-7 Tracking Camera", kCfw8Row, kFirstParallelPort, nullptr},
-    {"st8", "SBIG ST-8 Imaging Camera", kCfw8Row, kFirstParallelPort, nullptr},
-    {"st8-tracking", "SBIG ST-8 Tracking Camera", kCfw8Row, kFirstParallelPort, nullptr},
-    {"st5c", "SBIG ST-5C", kCfw8Row, kFirstParallelPort, nullptr},
-    {"st237", "SBIG ST-237", kCfw8Row, kFirstParallelPort, nullptr},
-    {"pixcel255", "Celestron PixCel 255", kPixCelColorRow, kFirstParallelPort, nullptr},
-    {"pixcel237", "Celestron PixCel 237", kPixCelColorRow, kFirstParallelPort, nullptr},
-    {"cookbook", "Cookbook 245", kNoFilterRow, kFirstParallelPort, nullptr},
-    {"cookbook-sim", "Cookbook 245 (simulated)", kNoFilterRow, kFirstParallelPort, nullptr},
-    {"indi", "INDI Camera", kIndiWheelRow, 1, PrepareIndi},
+    {"demo", "Demo Interface Only", kCfw8Row, kFirstParallelPort, nullptr, nullptr},
+    {"st7", "SBIG ST-7 Imaging Camera", kCfw8Row, kFirstParallelPort, nullptr, nullptr},
+    {"st7-tracking", "SBIG ST-7 Tracking Camera", kCfw8Row, kFirstParallelPort, nullptr, nullptr},
+    {"st8", "SBIG ST-8 Imaging Camera", kCfw8Row, kFirstParallelPort, nullptr, nullptr},
+    {"st8-tracking", "SBIG ST-8 Tracking Camera", kCfw8Row, kFirstParallelPort, nullptr, nullptr},
+    {"st5c", "SBIG ST-5C", kCfw8Row, kFirstParallelPort, nullptr, nullptr},
+    {"st237", "SBIG ST-237", kCfw8Row, kFirstParallelPort, nullptr, nullptr},
+    {"pixcel255", "Celestron PixCel 255", kPixCelColorRow, kFirstParallelPort, nullptr, nullptr},
+    {"pixcel237", "Celestron PixCel 237", kPixCelColorRow, kFirstParallelPort, nullptr, nullptr},
+    {"cookbook", "Cookbook 245", kNoFilterRow, kFirstParallelPort, nullptr, nullptr},
+    {"cookbook-sim", "Cookbook 245 (simulated)", kNoFilterRow, kFirstParallelPort, nullptr, nullptr},
+    {"indi", "INDI Camera", kIndiWheelRow, 1, PrepareIndi, ListIndiChoices},
 };
 
 bool ParseFinite(const char* text, float* value) { return ParseRealNumber(text, value) && std::isfinite(*value); }
@@ -71,7 +94,15 @@ bool SetDark(CaptureSettings* s, const char*) {
   s->dark = true;
   return true;
 }
-bool SetFilter(CaptureSettings* s, const char* value) { return ParseWholeNumber(value, FILTER_CLEAR, FILTER_BLUE, &s->filter); }
+// A number or a name: which positions the device has is known once it is open.
+bool SetFilter(CaptureSettings* s, const char* value) {
+  s->filter = value;
+  return value[0] != '\0';
+}
+bool SetVerbose(CaptureSettings* s, const char*) {
+  s->verbose = true;
+  return true;
+}
 bool SetTemperature(CaptureSettings* s, const char* value) {
   s->hasTemperature = true;
   return ParseFinite(value, &s->temperature);
@@ -100,7 +131,7 @@ struct CaptureOption {
 constexpr CaptureOption kCaptureOptions[] = {
     {"--camera", true, SetCamera}, {"--mode", true, SetMode},     {"--length", true, SetLength},
     {"--count", true, SetCount},   {"--dark", false, SetDark},    {"--filter", true, SetFilter},
-    {"--temperature", true, SetTemperature},
+    {"--temperature", true, SetTemperature}, {"--verbose", false, SetVerbose},
     {"--indi", true, SetIndiServer},      {"--device", true, SetIndiDevice},
     {"--wheel", true, SetIndiWheel},
 };

@@ -19,7 +19,8 @@ struct CaptureSettings {
   float length = 1.0f;           // --length: seconds
   int16_t count = 1;             // --count
   bool dark = false;             // --dark: dark frames instead of light ones
-  int16_t filter = 0;            // --filter: position 1..5; 0 leaves the filter device out
+  const char* filter = nullptr;  // --filter: a position's number or name; none leaves the filter device out
+  bool verbose = false;          // --verbose: the INDI client library's own messages too
   bool hasTemperature = false;   // --temperature: regulation on at this setpoint
   float temperature = 0.0f;
   const char* output = nullptr;  // OUT_PATTERN
@@ -37,6 +38,8 @@ struct CaptureCamera {
   // Hands camera-specific settings to the driver before the connection, or null.
   // False refuses them (a message printed).
   bool (*prepare)(const CaptureSettings& settings);
+  // Says what the user can choose instead when the connection fails, or null.
+  void (*explainFailure)(const CaptureSettings& settings);
 };
 
 // Fills `settings` from the arguments after the command name; false on a usage

@@ -365,6 +365,21 @@ TEST_F(SbigCameraTest, FilterMovesSendTheDevicesWords) {
   }
 }
 
+// After power-up the PixCel filter answers the status query without a position:
+// it is a filter device all the same, moved once to its first position.
+TEST_F(SbigCameraTest, APixCelFilterThatDoesNotKnowItsPositionIsMovedToTheFirst) {
+  constexpr int16_t kPixCel255Row = 8;
+  Open(kPixCel255Row, kColorRow);
+  int16_t position = 0;
+  EXPECT_EQ(QueryCameraFilter(camera, &position), 1);
+  EXPECT_EQ(position, 1);
+  ASSERT_EQ(Sent(SBIG_MOVE_FILTER).size(), 1u);
+  const SimulatedCommand move = Sent(SBIG_MOVE_FILTER).back();
+  EXPECT_THAT(std::vector<uint16_t>(move.words, move.words + 3), ElementsAre(1, 0, 1));
+  EXPECT_EQ(QueryCameraFilter(camera, &position), 1);
+  EXPECT_EQ(Sent(SBIG_MOVE_FILTER).size(), 1u) << "a filter that knows its place is not moved";
+}
+
 TEST_F(SbigCameraTest, AWheelHasNoPulseForAPositionItLacks) {
   Open(kSt7ImagingRow, kCfw6aRow);
   EXPECT_EQ(SetCameraFilter(camera, 6, 1), 0);

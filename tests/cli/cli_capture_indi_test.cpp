@@ -2,6 +2,7 @@
 // simulators, started on a free loopback port by the test.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -38,6 +39,60 @@ TEST(CliCaptureIndi, WritesTheFilesWithTheirMetadataFromTheSimulator) {
   EXPECT_EQ(HeaderLines({first, second}),
             "640 512 1.0 Light_Frame INDI_Camera Blue 2 True\n"
             "640 512 1.0 Light_Frame INDI_Camera Blue 2 True\n");
+}
+
+// Any slot of the eight-slot wheel, by number or by name; the client library's
+// own messages stay off stderr unless --verbose asks for them.
+TEST(CliCaptureIndi, FiltersByNameOrAnySlotAndTheLibraryKeepsQuiet) {
+  IndiTestServer server;
+  ASSERT_TRUE(server.Start()) << server.Error();
+  fs::remove_all(Scratch());
+  const std::string indi = "127.0.0.1:" + std::to_string(server.Port());
+  struct Case {
+    const char* filter;
+    bool verbose;
+    const char* named;
+  };
+  for (const Case& c : {Case{"h_alpha", false, "H_Alpha"}, Case{"7", true, "LPR"}}) {
+    SCOPED_TRACE(c.filter);
+    const std::string out = (Scratch() / (std::string(c.named) + ".fit")).string();
+    std::vector<std::string> arguments = {"capture", "--camera", "indi", "--indi", indi, "--device", kSimulatedCcd,
+                                          "--wheel", kSimulatedWheel, "--filter", c.filter, "--mode", "4",
+                                          "--length", "0.2"};
+    if (c.verbose) arguments.push_back("--verbose");
+    arguments.push_back(out);
+    const Result result = RunCli(arguments);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(HeaderLines({out}), "320 256 0.2 Light_Frame INDI_Camera " + std::string(c.named) + " 4 True\n");
+    EXPECT_EQ(result.err.find("creating new connection") != std::string::npos, c.verbose) << result.err;
+  }
+  const Result wrong = RunCli({"capture", "--camera", "indi", "--indi", indi, "--device", kSimulatedCcd, "--wheel",
+                               kSimulatedWheel, "--filter", "Oxygen", (Scratch() / "none.fit").string()});
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_NE(wrong.err.find("no filter \"Oxygen\"; it has 1 Red, 2 Green, 3 Blue, 4 H_Alpha"), std::string::npos)
+      << wrong.err;
+}
+
+// A device the server doesn't have, or a wheel named as the camera, fails with
+// the server's devices listed; the wheel at once, without waiting for it to
+// become a camera.
+TEST(CliCaptureIndi, AWrongDeviceListsWhatTheServerOffers) {
+  IndiTestServer server;
+  ASSERT_TRUE(server.Start()) << server.Error();
+  fs::remove_all(Scratch());
+  const std::string indi = "127.0.0.1:" + std::to_string(server.Port());
+  for (const char* device : {"Guide Camera", kSimulatedWheel}) {
+    SCOPED_TRACE(device);
+    const auto start = std::chrono::steady_clock::now();
+    const Result result =
+        RunCli({"capture", "--camera", "indi", "--indi", indi, "--device", device, (Scratch() / "none.fit").string()});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(result.status, 4);
+    EXPECT_NE(result.err.find("Can't open camera connection!"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("offers the CCDs \"CCD Simulator\""), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("the filter wheels \"Filter Simulator\""), std::string::npos) << result.err;
+    if (std::string(device) == kSimulatedWheel) EXPECT_LT(seconds, 10.0) << "waited for the wheel to become a camera";
+  }
 }
 
 TEST(CliCaptureIndi, WithoutAServerItCantOpenTheCamera) {

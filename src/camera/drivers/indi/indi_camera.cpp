@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "base/ticks.h"
 #include "camera/camera.h"
@@ -117,10 +118,22 @@ std::string ChooseDevice(const IndiLink& link, const std::string& named, uint32_
   return offered.empty() ? std::string() : offered.front();
 }
 
-// Connects the device and waits until it is `ready` (its properties in).
+// False when the device has said what it is and that is not `mask` (a wheel
+// named where a CCD belongs): waiting for it to become one would be in vain.
+bool CouldBe(const IndiLink& link, const std::string& device, uint32_t mask) {
+  if (!link.Find(device, "DRIVER_INFO")) return true;
+  const std::vector<std::string> matching = link.Devices(mask);
+  return std::find(matching.begin(), matching.end(), device) != matching.end();
+}
+
+// Connects the device (one of the `mask` interfaces) and waits until it is
+// `ready` (its properties in).
 template <typename Predicate>
-bool ConnectDevice(IndiCamera& session, const std::string& device, Predicate ready) {
+bool ConnectDevice(IndiCamera& session, const std::string& device, uint32_t mask, Predicate ready) {
   if (!WaitUntil(session.link, kDeviceListMs, [&] { return session.link.Find(device, "CONNECTION"); })) return false;
+  // What the device is comes with its first properties.
+  WaitUntil(session.link, kQuietMs, [&] { return session.link.Find(device, "DRIVER_INFO"); });
+  if (!CouldBe(session.link, device, mask)) return false;
   if (!DeviceConnected(session, device)) session.link.SendSwitch(device, "CONNECTION", "CONNECT");
   return WaitUntil(session.link, kDeviceConnectMs,
                    [&] { return DeviceConnected(session, device) && ready(); });
@@ -168,12 +181,13 @@ int16_t OpenIndiCamera(Camera* camera) {
     opened = WaitUntil(session->link, kDeviceListMs, [&] { return !session->link.Devices(kIndiCcdInterface).empty(); });
   if (opened) {
     session->ccd = ChooseDevice(session->link, settings.ccdDevice, kIndiCcdInterface, {});
-    opened = ConnectDevice(*session, session->ccd, [&] { return ReadSensor(*session); });
+    opened = ConnectDevice(*session, session->ccd, kIndiCcdInterface, [&] { return ReadSensor(*session); });
   }
   if (opened && camera->filterId == kIndiWheelFilterId) {
     session->wheel = ChooseDevice(session->link, settings.wheelDevice, kIndiFilterInterface, session->ccd);
     opened = !session->wheel.empty() &&
-             ConnectDevice(*session, session->wheel, [&] { return session->link.Find(session->wheel, "FILTER_SLOT"); });
+             ConnectDevice(*session, session->wheel, kIndiFilterInterface,
+                           [&] { return session->link.Find(session->wheel, "FILTER_SLOT"); });
     // The slot names come in their own message just after the slots; a wheel
     // that never names them still works, its slots called by number.
     if (opened) WaitUntil(session->link, kDeviceListMs, [&] { return session->link.Find(session->wheel, "FILTER_NAME"); });

@@ -9,8 +9,12 @@
 #include <libindi/indipropertyswitch.h>
 #include <libindi/indipropertytext.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -144,6 +148,41 @@ class IndiLink::Client : public INDI::BaseClient {
   std::shared_ptr<Queue> queue_;
 };
 
+namespace {
+
+// Process-wide, like standard error itself.
+bool gLibraryMessagesShown = false;
+
+// Points standard error at /dev/null for as long as it lives: the client library
+// writes its messages there from the calling thread while it connects.
+class LibraryMessagesSilenced {
+ public:
+  LibraryMessagesSilenced() {
+    if (gLibraryMessagesShown) return;
+    std::fflush(stderr);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0) return;
+    saved_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (saved_ >= 0) ::dup2(null, STDERR_FILENO);
+    ::close(null);
+  }
+  ~LibraryMessagesSilenced() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+  }
+  LibraryMessagesSilenced(const LibraryMessagesSilenced&) = delete;
+  LibraryMessagesSilenced& operator=(const LibraryMessagesSilenced&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
+}  // namespace
+
+void ShowIndiLibraryMessages(bool shown) { gLibraryMessagesShown = shown; }
+
 IndiLink::IndiLink() : queue_(std::make_shared<Queue>()), client_(std::make_unique<Client>(queue_)) {}
 
 IndiLink::~IndiLink() { Disconnect(); }
@@ -152,10 +191,12 @@ bool IndiLink::Connect(const char* host, int port, unsigned timeoutSeconds) {
   client_->setServer(host, static_cast<unsigned>(port));
   client_->setConnectionTimeout(timeoutSeconds, 0);
   lost_ = false;
+  LibraryMessagesSilenced quiet;
   return client_->connectServer();
 }
 
 void IndiLink::Disconnect() {
+  LibraryMessagesSilenced quiet;
   if (client_->isServerConnected()) client_->disconnectServer();
 }
 

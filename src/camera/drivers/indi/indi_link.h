@@ -64,6 +64,10 @@ struct IndiBlob {
 constexpr uint32_t kIndiCcdInterface = 1u << 1;
 constexpr uint32_t kIndiFilterInterface = 1u << 4;
 
+// Whether the client library's own messages ("creating new connection...") reach
+// standard error; they are kept off it unless asked for (quillet-cli --verbose).
+void ShowIndiLibraryMessages(bool shown);
+
 class IndiLink {
  public:
   IndiLink();

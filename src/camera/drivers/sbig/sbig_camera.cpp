@@ -288,13 +288,28 @@ int16_t SetFilter(Camera* camera) {
   return 0;
 }
 
+int16_t PixcelPosition(uint16_t status) { return static_cast<int16_t>(((status & 0xFF) >> 1) & 7); }
+
 int16_t QueryFilter(Camera* camera) {
   if (IsWheel(camera->filterId)) return 1;  // a wheel can't tell: the position stays as last set
   if (camera->filterId != kVaneFilterId && camera->filterId != 5) return 0;
   uint16_t status = 0;
   if (!QueryFilterStatus(&status)) return 0;
-  const int16_t position = static_cast<int16_t>(((status & 0xFF) >> 1) & 7);
-  if (position < 1 || position > 5) return 0;
+  int16_t position = PixcelPosition(status);
+  if (position < 1 || position > 5) {
+    // The filter answered, so it is there; it doesn't know where it stands (as
+    // after power-up) until it has moved once.  It goes to the first position,
+    // which it then reports.
+    const int16_t kept = camera->filterPosition, keptWait = camera->waitFlag;
+    camera->filterPosition = FILTER_CLEAR;
+    camera->waitFlag = 1;
+    const int16_t moved = MovePixcel(camera);
+    camera->filterPosition = kept;
+    camera->waitFlag = keptWait;
+    if (!moved || !QueryFilterStatus(&status)) return 0;
+    position = PixcelPosition(status);
+    if (position < 1 || position > 5) return 0;
+  }
   camera->filterPosition = position;
   return 1;
 }
