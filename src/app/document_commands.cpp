@@ -108,9 +108,10 @@ void OpenDocumentCommand() {
 
 Window* OpenDocument(const char* path) {
   const FileFormat format = DetectFileFormat(path);
-  Image* image = format == FMT_NONE ? nullptr : OpenImageAsFormat(path, format);
+  int problem = STR_CANT_READ_FILE;
+  Image* image = format == FMT_NONE ? nullptr : OpenImageAsFormat(path, format, &problem);
   if (!image) {
-    AlertFile(STR_CANT_READ_FILE, path);
+    AlertFile(problem, path);
     return nullptr;
   }
   Window* window = CreateImageWindow(image);

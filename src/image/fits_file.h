@@ -17,6 +17,7 @@
 #include <cstdio>
 
 #include "image/fits_image.h"
+#include "image/fits_units.h"
 #include "image/image.h"
 
 namespace quillet {
@@ -38,10 +39,13 @@ FITSImage* ReadFITSFile(std::FILE* stream);
 // failure ends the operation.
 bool WriteFITSFile(std::FILE* stream, const FITSImage* image);
 
-// True when `path` opens for reading ("rb") and its header reads.
+// True when `path` opens for reading ("rb") and its header reads (inflated first
+// when the file is gzip-compressed).
 bool IsFITSFile(const char* path);
-// A new Image read from the file at `path` (titled with its file title, format FITS,
-// type from NAXIS3), or nullptr.
-Image* OpenFITSImage(const char* path);
+// A new Image read from the file at `path`: its primary array, or the first image
+// extension when the primary array is empty (fits_units.h); titled with its file
+// title and the extension shown, format FITS, type from NAXIS3.  nullptr on
+// failure, with the reason in *outcome when given.
+Image* OpenFITSImage(const char* path, FITSReadOutcome* outcome = nullptr);
 
 }  // namespace quillet

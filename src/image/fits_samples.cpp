@@ -14,6 +14,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 namespace quillet {
@@ -233,7 +234,7 @@ int64_t FITSElementBytes(int32_t bitpix) {
 }
 
 bool IsFITSSampleType(int32_t bitpix) {
-  return bitpix == 8 || bitpix == 16 || bitpix == 32 || bitpix == -32 || bitpix == -64;
+  return bitpix == 8 || bitpix == 16 || bitpix == 32 || bitpix == 64 || bitpix == -32 || bitpix == -64;
 }
 
 void DecodeSampleRow(unsigned char* bytes, int32_t bitpix, double bzero, double bscale, float* samples,
@@ -243,8 +244,33 @@ void DecodeSampleRow(unsigned char* bytes, int32_t bitpix, double bzero, double 
     case 8: Decode<uint8_t>(bytes, decoding, bzero, bscale, samples, count); break;
     case 16: Decode<int16_t>(bytes, decoding, bzero, bscale, samples, count); break;
     case 32: Decode<int32_t>(bytes, decoding, bzero, bscale, samples, count); break;
+    case 64: Decode<int64_t>(bytes, decoding, bzero, bscale, samples, count); break;
     case -32: Decode<float>(bytes, decoding, bzero, bscale, samples, count); break;
     case -64: Decode<double>(bytes, decoding, bzero, bscale, samples, count); break;
+    default: break;
+  }
+}
+
+namespace {
+
+template <typename Value>
+void BlankValues(const unsigned char* values, int64_t blank, float* samples, int32_t count) {
+  // A BLANK outside the type's range matches no value.
+  if (blank < std::numeric_limits<Value>::min() || blank > std::numeric_limits<Value>::max()) return;
+  const Value match = static_cast<Value>(blank);
+  const float undefined = std::numeric_limits<float>::quiet_NaN();
+  for (int32_t i = 0; i < count; ++i)
+    if (NativeValue<Value>(values, i) == match) samples[i] = undefined;
+}
+
+}  // namespace
+
+void BlankSampleRow(const unsigned char* values, int32_t bitpix, int64_t blank, float* samples, int32_t count) {
+  switch (bitpix) {
+    case 8: BlankValues<uint8_t>(values, blank, samples, count); break;
+    case 16: BlankValues<int16_t>(values, blank, samples, count); break;
+    case 32: BlankValues<int32_t>(values, blank, samples, count); break;
+    case 64: BlankValues<int64_t>(values, blank, samples, count); break;
     default: break;
   }
 }

@@ -15,12 +15,16 @@ namespace quillet {
 
 // Bytes one element of type `bitpix` takes in a file: |BITPIX| / 8.
 int64_t FITSElementBytes(int32_t bitpix);
-// True for 8, 16, 32, -32 and -64.
+// True for 8, 16, 32, 64, -32 and -64.
 bool IsFITSSampleType(int32_t bitpix);
 // Converts `count` file values at `bytes` into `samples`.  The byte order of the
 // values is reversed in place on the way, so the bytes are spent afterwards.
 void DecodeSampleRow(unsigned char* bytes, int32_t bitpix, double bzero, double bscale, float* samples,
                      int32_t count);
+// Sets to NaN every sample whose integer file value equals `blank`; `values` are
+// the file values in the machine's byte order, as DecodeSampleRow leaves them.
+// Floating-point types have no BLANK and are left alone.
+void BlankSampleRow(const unsigned char* values, int32_t bitpix, int64_t blank, float* samples, int32_t count);
 // Converts `count` samples into file values at `bytes` (FITSElementBytes each).
 void EncodeSampleRow(const float* samples, int32_t bitpix, double bzero, double bscale,
                      unsigned char* bytes, int32_t count);

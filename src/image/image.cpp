@@ -1,6 +1,7 @@
 // The Image record: creation, destruction, accessors, title and path.
 #include "image/image.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "base/file_paths.h"
@@ -95,7 +96,17 @@ bool SetImagePath(Image* image, const char* path) {
   FreeMemory(image->path);
   image->path = copy;
   char title[kImageTitleCapacity];
-  SetImageTitle(image, FileTitleOf(copy, title, sizeof title));
+  FileTitleOf(copy, title, sizeof title);
+  if (image->source.hdu > 0) {
+    char extension[kFITSExtensionNameCapacity + 4];
+    if (image->source.name[0])
+      std::snprintf(extension, sizeof extension, " [%s]", image->source.name);
+    else
+      std::snprintf(extension, sizeof extension, " [%d]", static_cast<int>(image->source.hdu));
+    const std::size_t length = std::strlen(title);
+    std::snprintf(title + length, sizeof title - length, "%s", extension);
+  }
+  SetImageTitle(image, title);
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "image/fits_image.h"
+#include "image/fits_units.h"
 
 namespace quillet {
 
@@ -59,6 +60,7 @@ struct Image {
   Window* headerWindow;
   Window* histogramWindow;
   FITSImage* fits;  // owned
+  FITSSource source;  // where in its FITS file the image stands (all zero: the primary array)
   ImageType type;
   FileFormat fileFormat;
   int32_t histogram[kHistogramBins];  // filled by the display statistics
@@ -99,7 +101,8 @@ const char* GetImagePath(const Image* image);
 // window (title + " (histogram)") that the Image has.
 void SetImageTitle(Image* image, const char* text);
 // Replaces the path by a private copy of `path` and retitles the Image with the
-// path's file title; nullptr clears the path and keeps the title.  Passing the
+// path's file title, followed by the extension shown when the image is not the
+// file's primary array ("m31.fits [SCI]", or the extension's number); nullptr clears the path and keeps the title.  Passing the
 // Image's own path text changes nothing.  False when the copy can't be allocated;
 // path and title then stay as they were.
 bool SetImagePath(Image* image, const char* path);

@@ -1,0 +1,142 @@
+// FITS files as other software writes them, made in the test by astropy
+// (tests/image/world_files_oracle.py) and by fpack: images in extensions with
+// tables around them, tile-compressed images of every compression, gzip'd files,
+// BITPIX 64 with BLANK, NaN floats; and files without any image, which must be
+// refused as such.  Every image must read to the samples astropy reads.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "image/fits_file.h"
+#include "image/image.h"
+
+namespace quillet {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kPython = "/usr/bin/python3";
+const fs::path kOracle = fs::path(QUILLET_SOURCE_DIR) / "tests" / "image" / "world_files_oracle.py";
+
+int RunCommand(const std::string& command, std::string* output) {
+  std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return -1;
+  char buffer[4096];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output->append(buffer, got);
+  int status = pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<float> ReadFloats(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<float> values;
+  float value;
+  while (in.read(reinterpret_cast<char*>(&value), sizeof value)) values.push_back(value);
+  return values;
+}
+
+// Counts samples differing from `expected` (NaN matches NaN), reporting the first few.
+std::size_t CountMismatches(const Image* image, const std::vector<float>& expected) {
+  std::size_t i = 0, mismatches = 0;
+  for (int16_t p = 0; p < GetImagePlaneCount(image); ++p)
+    for (int16_t r = 0; r < GetImageHeight(image); ++r)
+      for (int16_t c = 0; c < GetImageWidth(image); ++c, ++i) {
+        const float ours = GetImageSample(image, p, r, c), theirs = expected[i];
+        if (ours == theirs || (std::isnan(ours) && std::isnan(theirs))) continue;
+        if (++mismatches <= 5) ADD_FAILURE() << "sample " << p << "," << r << "," << c << ": " << ours << " expected " << theirs;
+      }
+  return mismatches;
+}
+
+class WorldFiles : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    directory = fs::path(QUILLET_BINARY_DIR) / "tests" / "image" / ("world-" + std::to_string(getpid()));
+    fs::create_directories(directory);
+    makeStatus = RunCommand(std::string(kPython) + " " + kOracle.string() + " make " + directory.string(), &made);
+  }
+  static void TearDownTestSuite() { fs::remove_all(directory); }
+  static inline fs::path directory;
+  static inline int makeStatus = -1;
+  static inline std::string made;
+};
+
+TEST_F(WorldFiles, EveryImageReadsAsAstropyReadsItAndFilesWithoutOneAreRefused) {
+  ASSERT_EQ(makeStatus, 0) << made;
+  std::istringstream lines(made);
+  int images = 0, refusals = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string name, path, kind, extname;
+    int hdu = 0, columns = 0, rows = 0, planes = 0;
+    ASSERT_TRUE(fields >> name >> path >> kind) << line;
+    SCOPED_TRACE(line);
+    EXPECT_TRUE(IsFITSFile(path.c_str()));
+    FITSReadOutcome outcome = FITS_READ_DONE;
+    Image* image = OpenFITSImage(path.c_str(), &outcome);
+    if (kind == "noimage") {
+      EXPECT_EQ(image, nullptr);
+      EXPECT_EQ(outcome, FITS_READ_NO_IMAGE);
+      DestroyImage(image);
+      ++refusals;
+      continue;
+    }
+    ASSERT_TRUE(fields >> hdu >> extname >> columns >> rows >> planes);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(outcome, FITS_READ_DONE);
+    EXPECT_EQ(image->source.hdu, hdu);
+    EXPECT_EQ(GetImageWidth(image), columns);
+    EXPECT_EQ(GetImageHeight(image), rows);
+    EXPECT_EQ(GetImagePlaneCount(image), planes);
+    // The title names the extension shown: its EXTNAME, or its number.
+    std::string title = fs::path(path).filename().string();
+    if (hdu > 0) title += " [" + (extname == "-" ? std::to_string(hdu) : extname) + "]";
+    EXPECT_STREQ(GetImageTitle(image), title.c_str());
+    std::vector<float> expected = ReadFloats(directory / (name + ".f32"));
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(columns) * rows * planes);
+    EXPECT_EQ(CountMismatches(image, expected), 0u);
+    DestroyImage(image);
+    ++images;
+  }
+  EXPECT_EQ(images, 18);
+  EXPECT_EQ(refusals, 4);
+}
+
+// fpack's own output, in each of its compressions, reads to the samples of the
+// plain file it was made from (integers losslessly, so exactly).
+TEST_F(WorldFiles, FpackOutputReadsToThePlainFilesSamples) {
+  ASSERT_EQ(makeStatus, 0) << made;
+  const fs::path plain = directory / "u16_plain.fits";
+  Image* original = OpenFITSImage(plain.c_str());
+  ASSERT_NE(original, nullptr);
+  const char* const options[] = {"-r", "-g1", "-g2", "-h", "-p"};
+  for (const char* option : options) {
+    SCOPED_TRACE(option);
+    const fs::path packed = directory / (std::string("fpacked") + option + ".fits.fz");
+    std::string output;
+    ASSERT_EQ(RunCommand(std::string("fpack ") + option + " -O " + packed.string() + " " + plain.string(), &output), 0)
+        << output;
+    Image* image = OpenFITSImage(packed.c_str());
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(image->source.compressed);
+    ASSERT_EQ(GetImageWidth(image), GetImageWidth(original));
+    ASSERT_EQ(GetImageHeight(image), GetImageHeight(original));
+    for (int16_t r = 0; r < GetImageHeight(image); ++r)
+      ASSERT_EQ(std::memcmp(GetImageRow(image, 0, r), GetImageRow(original, 0, r), sizeof(float) * GetImageWidth(image)),
+                0)
+          << "row " << r;
+    DestroyImage(image);
+  }
+  DestroyImage(original);
+}
+
+}  // namespace
+}  // namespace quillet
