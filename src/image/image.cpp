@@ -34,8 +34,10 @@ void RetitleWindow(Window* window, const char* title, const char* suffix) {
 Image* CreateImage(const char* title, ImageType type, int16_t planes, int16_t rows, int16_t columns) {
   Image* image = AllocateRecord<Image>();
   if (!image) return nullptr;
-  // The sample array comes zero-filled, so every sample starts at 0.0.
-  image->fits = CreateFITSImage(-32, 3, columns, rows, planes, 0.0, 1.0);
+  // The sample array comes zero-filled, so every sample starts at 0.0.  A single
+  // plane is written as a two-axis image: other programs (Siril among them) take
+  // a third axis, even of length 1, for colour.
+  image->fits = CreateFITSImage(-32, planes == 1 ? 2 : 3, columns, rows, planes, 0.0, 1.0);
   if (!image->fits) {
     FreeMemory(image);
     return nullptr;

@@ -70,8 +70,8 @@ struct Image {
   int32_t objectCount;
 };
 
-// A new Image of `planes` x `rows` x `columns` zero samples with a BITPIX -32,
-// NAXIS 3 FITSImage, BZERO 0, BSCALE 1 and its standard header; file format FITS,
+// A new Image of `planes` x `rows` x `columns` zero samples with a BITPIX -32
+// FITSImage of NAXIS 2 for one plane (no NAXIS3 card) and NAXIS 3 otherwise, BZERO 0, BSCALE 1 and its standard header; file format FITS,
 // no path, no windows, no objects.  nullptr when memory runs out or rows or columns
 // are 0 (nothing is left allocated).
 Image* CreateImage(const char* title, ImageType type, int16_t planes, int16_t rows, int16_t columns);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -115,9 +116,12 @@ TEST_F(WorldFiles, EveryImageReadsAsAstropyReadsItAndFilesWithoutOneAreRefused) 
 TEST_F(WorldFiles, FpackOutputReadsToThePlainFilesSamples) {
   ASSERT_EQ(makeStatus, 0) << made;
   const fs::path plain = directory / "u16_plain.fits";
-  Image* original = OpenFITSImage(plain.c_str());
+  std::unique_ptr<Image, void (*)(Image*)> kept(OpenFITSImage(plain.c_str()), DestroyImage);
+  const Image* original = kept.get();
   ASSERT_NE(original, nullptr);
-  const char* const options[] = {"-r", "-g1", "-g2", "-h", "-p"};
+  // (On this noise fpack's HCOMPRESS overflows its buffer and its PLIO aborts;
+  // astropy's fixtures cover those two.)
+  const char* const options[] = {"-r", "-g1", "-g2"};
   for (const char* option : options) {
     SCOPED_TRACE(option);
     const fs::path packed = directory / (std::string("fpacked") + option + ".fits.fz");
@@ -135,7 +139,6 @@ TEST_F(WorldFiles, FpackOutputReadsToThePlainFilesSamples) {
           << "row " << r;
     DestroyImage(image);
   }
-  DestroyImage(original);
 }
 
 }  // namespace
