@@ -130,7 +130,8 @@ bool WriteSamples(std::FILE* stream, const FITSImage* image) {
   return TransferSampleRows(image, [&](unsigned char* buffer, int32_t p, int32_t r, int32_t count,
                                        std::size_t rowBytes) {
     for (int32_t i = 0; i < count; ++i)
-      EncodeSampleRow(image->data[p][r + i], image->bitpix, image->bzero, image->bscale, buffer + rowBytes * i,
+      EncodeSampleRow(image->data[p][r + i], image->bitpix, image->bzero, image->bscale,
+                      image->hasBlank ? image->blank : 0, buffer + rowBytes * i,
                       image->naxis1);
     return WriteBytes(stream, buffer, rowBytes, count);
   });

@@ -8,7 +8,7 @@
 //   column order, and zero fill up to the next 2880-byte boundary.
 // - Reading keeps every card; writing writes the header cards as they stand and
 //   never rebuilds them, and converts samples with the FITSImage's own BITPIX, BZERO
-//   and BSCALE (integer types take the low bits of the truncated value: they wrap).
+//   and BSCALE (integer types take the nearest integer, clamped to the type: never wrapped).
 // - Nothing here shows a message; a failed read leaves nothing allocated.  Reading
 //   refuses axis counts outside 1..32767 and data sizes the file can't hold before
 //   allocating anything for the samples.

@@ -257,7 +257,11 @@ bool PutLogicalCard(FITSHeader* header, int32_t index, const char* keyword, int 
 }
 
 bool PutIntegerCard(FITSHeader* header, int32_t index, const char* keyword, int32_t value) {
-  char text[16];
+  return PutLongIntegerCard(header, index, keyword, value);
+}
+
+bool PutLongIntegerCard(FITSHeader* header, int32_t index, const char* keyword, int64_t value) {
+  char text[24];
   auto result = std::to_chars(text, text + sizeof text, value);
   CardImage image = KeywordImage(keyword);
   AppendValue(&image, text, static_cast<int>(result.ptr - text));
@@ -314,6 +318,8 @@ bool BuildStandardHeader(FITSHeader* header, int32_t bitpix, int32_t naxis, int3
 
 void ParseFITSKeywords(FITSHeader header, FITSImage* image) {
   if (!header) return;
+  // BLANK exists only through its card: a header without one has no BLANK.
+  image->hasBlank = 0;
   for (FITSHeader slot = header; *slot; ++slot) {
     const char* card = *slot;
     if (MatchFITSKeyword(card, "BITPIX  ")) image->bitpix = GetCardInteger(card);

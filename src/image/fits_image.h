@@ -122,6 +122,8 @@ bool PutKeywordCard(FITSHeader* header, int32_t index, const char* keyword);
 bool PutLogicalCard(FITSHeader* header, int32_t index, const char* keyword, int value);
 bool PutIntegerCard(FITSHeader* header, int32_t index, const char* keyword, int32_t value);
 bool PutRealCard(FITSHeader* header, int32_t index, const char* keyword, double value);
+// An integer card of 64 bits (BLANK of BITPIX 64).
+bool PutLongIntegerCard(FITSHeader* header, int32_t index, const char* keyword, int64_t value);
 
 // A string value: the text between quotes from column 11 (quotes inside doubled,
 // blank-padded to at least 8 characters as FITS readers expect), then " /"; a text
@@ -151,7 +153,8 @@ bool BuildStandardHeader(FITSHeader* header, int32_t bitpix, int32_t naxis, int3
 
 // Sets BITPIX, NAXIS, NAXIS1..3, BZERO, BSCALE and BLANK of `image` from every card of the
 // header in order (cards after END included; a later card wins; a field whose
-// keyword is missing keeps its value).
+// keyword is missing keeps its value, except BLANK, which a header without the
+// card does not have).
 void ParseFITSKeywords(FITSHeader header, FITSImage* image);
 
 }  // namespace quillet
