@@ -37,6 +37,17 @@ def first_image(hdus):
     return None, None
 
 
+def astropy_samples(path, index, unit):
+    """The unit's samples as astropy scales them, with BLANK's file values as NaN
+    (astropy itself leaves them as numbers when the data are not scaled)."""
+    data = np.asarray(unit.data, dtype=np.float64)
+    if 'BLANK' in unit.header:
+        raw = fits.getdata(path, index, do_not_scale_image_data=True)
+        if raw.dtype.kind in 'iu':
+            data = np.where(raw == unit.header['BLANK'], np.nan, data)
+    return data
+
+
 def make(directory):
     rng = np.random.default_rng(20261217)
     cases = []
@@ -107,11 +118,7 @@ def make(directory):
             if hdu is None:
                 print('%s %s noimage' % (name, path))
                 continue
-            data = hdu.data
-            if data.dtype.kind in 'iu' and 'BLANK' in hdu.header:
-                raw = fits.getdata(path, index, do_not_scale_image_data=True)
-                data = np.where(raw == hdu.header['BLANK'], np.nan, data.astype(np.float64))
-            samples = np.asarray(data, dtype=np.float64).astype(np.float32)
+            samples = astropy_samples(path, index, hdu).astype(np.float32)
             shape = list(reversed(samples.shape)) + [1] * (3 - samples.ndim)
             with fits.open(path, disable_image_compression=True) as stored:  # EXTNAME as the file has it
                 extname = stored[index].header.get('EXTNAME', '-') if index > 0 else '-'
@@ -131,10 +138,7 @@ def check(path, samples_path, hdu=None):
             hdu, unit = first_image(units)
         else:
             unit = units[hdu]
-        data = np.asarray(unit.data, dtype=np.float64)
-        if unit.data.dtype.kind in 'iu' and 'BLANK' in unit.header:
-            raw = fits.getdata(path, hdu, do_not_scale_image_data=True)
-            data = np.where(raw == unit.header['BLANK'], np.nan, data)
+        data = astropy_samples(path, hdu, unit)
     theirs = data.astype(np.float32).ravel()
     ours = np.fromfile(samples_path, dtype='<f4')
     if theirs.shape != ours.shape:

@@ -10,12 +10,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "image/fits_file.h"
+#include "image/fits_type_fit.h"
 #include "image/image.h"
 
 namespace quillet {
@@ -138,6 +140,48 @@ TEST_F(WorldFiles, FpackOutputReadsToThePlainFilesSamples) {
                 0)
           << "row " << r;
     DestroyImage(image);
+  }
+}
+
+// BITPIX 64 and BLANK as the program writes them: astropy reads the samples back
+// (NaN where BLANK stands) and fitsverify finds nothing wrong.
+TEST_F(WorldFiles, WrittenBlankAndSixtyFourBitReadInAstropyAndPassFitsverify) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    int32_t bitpix;
+    double bzero;
+  } cases[] = {{"written_i64", 64, 0.0}, {"written_u16_blank", 16, 32768.0}, {"written_u8_blank", 8, 0.0}};
+  for (const Case& w : cases) {
+    SCOPED_TRACE(w.name);
+    FITSImage* image = CreateFITSImage(w.bitpix, 2, 6, 4, 1, w.bzero, 1.0);
+    ASSERT_NE(image, nullptr);
+    std::vector<float> samples;
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 6; ++c)
+        samples.push_back(image->data[0][r][c] = (r + c) % 5 == 0 ? nan : static_cast<float>(r * 40 + c * 3));
+    if (w.bitpix == 64) image->data[0][3][5] = samples.back() = -1099511627776.0f;  // beyond 32 bits
+    bool changed = true;
+    ASSERT_TRUE(FitFITSTypeForWriting(image, 0, &changed));
+    EXPECT_FALSE(changed);
+    EXPECT_TRUE(image->hasBlank);
+    const fs::path path = directory / (std::string(w.name) + ".fits");
+    std::FILE* stream = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_TRUE(WriteFITSFile(stream, image));
+    EXPECT_EQ(std::fclose(stream), 0);
+    FreeFITSImage(image);
+    std::ofstream(path.string() + ".f32", std::ios::binary)
+        .write(reinterpret_cast<const char*>(samples.data()), samples.size() * sizeof(float));
+    std::string output;
+    EXPECT_EQ(RunCommand(std::string(kPython) + " " + kOracle.string() + " check " + path.string() + " " +
+                             path.string() + ".f32",
+                         &output),
+              0)
+        << output;
+    output.clear();
+    RunCommand("fitsverify " + path.string(), &output);
+    EXPECT_NE(output.find("0 warning(s) and 0 error(s)"), std::string::npos) << output;
   }
 }
 
