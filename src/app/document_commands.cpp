@@ -10,6 +10,7 @@
 #include "app/header_window.h"
 #include "app/histogram_window.h"
 #include "app/safe_save.h"
+#include "app/sample_type_dialog.h"
 #include "base/file_paths.h"
 #include "base/memory.h"
 #include "camera/camera.h"
@@ -108,9 +109,10 @@ void OpenDocumentCommand() {
 
 Window* OpenDocument(const char* path) {
   const FileFormat format = DetectFileFormat(path);
-  Image* image = format == FMT_NONE ? nullptr : OpenImageAsFormat(path, format);
+  int problem = STR_CANT_READ_FILE;
+  Image* image = format == FMT_NONE ? nullptr : OpenImageAsFormat(path, format, &problem);
   if (!image) {
-    AlertFile(STR_CANT_READ_FILE, path);
+    AlertFile(problem, path);
     return nullptr;
   }
   Window* window = CreateImageWindow(image);
@@ -175,15 +177,17 @@ int WriteDocument(Window* window, const char* path) {
   if (format < FMT_FITS || format > FMT_BMP) return 0;
   char title[kMaxFileTitle + 1];
   FileTitleOf(path, title, sizeof title);
+  if (Window* header = GetHeaderWindow(image))
+    ApplyHeaderText(header);
+  else
+    ApplyHeaderCards(image);
+  // Samples that the file's type can't hold are never changed silently.
+  if (format == FMT_FITS && !MakeSamplesFitForSaving(image, title)) return 0;
   SafeSave save;
   if (!BeginSafeSave(path, &save)) {
     ShowStringAlert(ALERT_OK, STR_CANT_OPEN_FILE, title);
     return 0;
   }
-  if (Window* header = GetHeaderWindow(image))
-    ApplyHeaderText(header);
-  else
-    ApplyHeaderCards(image);
   const bool written = WriteImageFile(image, record->view.bitmap, format, save.stream, title);
   if (!FinishSafeSave(&save, written)) {
     ShowStringAlert(ALERT_OK, STR_CANT_WRITE_FILE, title);

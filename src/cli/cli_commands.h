@@ -29,7 +29,13 @@ struct CliCommandEntry {
   const char* name;
   CliCommand run;
   const char* usage;  // the arguments after the command name
+  bool takesBitpix = false;  // writes a result whose FITS type --bitpix may choose
 };
+
+// The FITS data type that --bitpix asked results to be written in, 0 when none
+// was asked for (cli_messages.cpp): the one setting shared by the commands.
+void SetRequestedFITSType(int32_t bitpix);
+int32_t RequestedFITSType();
 
 // Prints string-table message `id` on standard error with the file title of `path`
 // in place of "%s".  The text is filled in by plain replacement: a file name is
@@ -82,7 +88,10 @@ int ApplyDisplayOptions(const DisplayOptions& options, DisplayView* view);
 FileFormat FindFormatName(const char* name);
 // Writes the image to `output` as File > Save As does in `format` (the raster
 // formats from the picture a new window would show with `options`); `input` names
-// the image in a memory message.  A status of CliStatus.
+// the image in a memory message.  A FITS image is first given the type --bitpix
+// asked for, or BITPIX -32 when its samples no longer fit its own type (said in
+// one line on standard error), so that no sample is changed silently.  A status
+// of CliStatus.
 int WriteDocumentOutput(Image* image, FileFormat format, const DisplayOptions& options, const char* input,
                         const char* output);
 

@@ -11,6 +11,7 @@
 #include "cli/cli_commands.h"
 #include "display/display_view.h"
 #include "formats/document_formats.h"
+#include "image/fits_type_fit.h"
 #include "resources/string_table.h"
 
 namespace quillet {
@@ -74,6 +75,21 @@ int WriteDocumentOutput(Image* image, FileFormat format, const DisplayOptions& o
     FreeDisplayBitmap(view.bitmap);
     PrintFileMessage(STR_NO_MEMORY, input);
     return CLI_WRITE_FAILED;
+  }
+  if (format == FMT_FITS) {
+    FITSImage* fits = GetImageFITS(image);
+    const int32_t before = fits->bitpix;
+    bool changedType = false;
+    if (!FitFITSTypeForWriting(fits, RequestedFITSType(), &changedType)) {
+      FreeDisplayBitmap(view.bitmap);
+      PrintFileMessage(STR_NO_MEMORY, input);
+      return CLI_WRITE_FAILED;
+    }
+    if (changedType) {
+      char title[kMaxFileTitle + 1];
+      std::fprintf(stderr, "%s: the samples no longer fit BITPIX %d; written as BITPIX -32 (32-bit floating point)\n",
+                   FileTitleOf(output, title, sizeof title), static_cast<int>(before));
+    }
   }
   ConvertOutput what{&view, format};
   const int status = WriteOutputFile(output, &WriteConverted, &what);

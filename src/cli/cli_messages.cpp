@@ -10,6 +10,13 @@
 
 namespace quillet {
 
+namespace {
+int32_t requestedFITSType = 0;  // --bitpix, for the one command this process runs
+}  // namespace
+
+void SetRequestedFITSType(int32_t bitpix) { requestedFITSType = bitpix; }
+int32_t RequestedFITSType() { return requestedFITSType; }
+
 void PrintFileMessage(int id, const char* path) {
   const char* text = FindStringResource(id);
   if (!text) return;

@@ -7,6 +7,7 @@
 
 #include "cli/cli_commands.h"
 #include "formats/tiff_stream.h"
+#include "image/fits_samples.h"
 
 namespace quillet {
 
@@ -19,12 +20,13 @@ constexpr CliCommandEntry kCommands[] = {
     {"convert", RunConvertCommand, "IN OUT --format fits|gif|jpeg|tiff|tiff16|bmp [--table N] [--frame F] [--min X --max Y]"},
     {"render", RunRenderCommand, "IN OUT.png [--table N] [--frame F] [--min X --max Y]"},
     {"process", RunProcessCommand,
-     "IN OUT [--format fits|gif|jpeg|tiff|tiff16|bmp] OP...\n"
+     "IN OUT [--format fits|gif|jpeg|tiff|tiff16|bmp] [--bitpix N] OP...\n"
      "  OP: --add|--subtract|--multiply|--divide C, --add-image|--subtract-image|--multiply-image|--divide-image F,\n"
      "      --flip h|v, --trim L,R,T,B, --shift RIGHT,DOWN[,wrap], --scale FH,FV, --rotate DEGREES,\n"
      "      --convolve soft-smooth|hard-smooth|soft-sharpen|hard-sharpen|gradient, --clip UT,UR,LT,LR,\n"
-     "      --invert, --balance R,G,B"},
-    {"combine", RunCombineCommand, "R G B OUT"},
+     "      --invert, --balance R,G,B",
+     true},
+    {"combine", RunCombineCommand, "R G B OUT [--bitpix N]", true},
     {"separate", RunSeparateCommand, "IN OUT_R OUT_G OUT_B"},
     {"stats", RunStatsCommand, "IN L,T,R,B"},
     {"find", RunFindCommand, "IN"},
@@ -37,16 +39,35 @@ constexpr CliCommandEntry kCommands[] = {
      "        [--dark] [--filter N|NAME] [--temperature T] [--verbose] OUT_PATTERN\n"
      "  NAME: demo, cookbook-sim, cookbook, st7, st7-tracking, st8, st8-tracking, st5c, st237, pixcel255,\n"
      "        pixcel237, indi, or a camera type's name; OUT_PATTERN's %d is the exposure number when --count > 1"},
-    {"mosaic", RunMosaicCommand, "A B OUT"},
-    {"align", RunAlignCommand, "REF IN OUT"},
+    {"mosaic", RunMosaicCommand, "A B OUT [--bitpix N]", true},
+    {"align", RunAlignCommand, "REF IN OUT [--bitpix N]", true},
     {"match", RunMatchCommand, "SOURCE.txt TARGET.txt"},
-    {"stack", RunStackCommand, "--method mean|median|sigma OUT REF IN..."},
+    {"stack", RunStackCommand, "--method mean|median|sigma OUT REF IN... [--bitpix N]", true},
     // Commands of other groups go here, one row each.
 };
 
 void PrintUsage(std::FILE* stream) {
   std::fprintf(stream, "usage: quillet-cli COMMAND ARGUMENTS...\n       quillet-cli --help\ncommands:\n");
   for (const CliCommandEntry& entry : kCommands) std::fprintf(stream, "  quillet-cli %s %s\n", entry.name, entry.usage);
+  std::fprintf(stream,
+               "  --bitpix 8|16|32|64|-32|-64: the FITS data type of the result (rounded and clamped to it);\n"
+               "  without it a result whose samples no longer fit its type is written as BITPIX -32\n");
+}
+
+// Takes "--bitpix N" out of the arguments (anywhere after the command name) and
+// makes N the type results are written in.  False when N is no FITS type.
+bool TakeBitpixOption(int* argc, char** argv) {
+  for (int i = 1; i < *argc; ++i) {
+    if (std::strcmp(argv[i], "--bitpix") != 0) continue;
+    int16_t bitpix = 0;
+    if (i + 1 >= *argc || !ParseWholeNumber(argv[i + 1], -64, 64, &bitpix) || !IsFITSSampleType(bitpix))
+      return false;
+    SetRequestedFITSType(bitpix);
+    for (int j = i; j + 2 <= *argc; ++j) argv[j] = argv[j + 2];
+    *argc -= 2;
+    return true;
+  }
+  return true;
 }
 
 }  // namespace
@@ -76,5 +97,7 @@ int main(int argc, char** argv) {
     PrintUsage(stderr);
     return CLI_USAGE;
   }
-  return entry->run(argc - 1, argv + 1);
+  int count = argc - 1;
+  if (entry->takesBitpix && !TakeBitpixOption(&count, argv + 1)) return PrintCommandUsage(*entry);
+  return entry->run(count, argv + 1);
 }

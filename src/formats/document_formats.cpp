@@ -6,6 +6,7 @@
 #include "formats/jpeg_format.h"
 #include "formats/tiff_format.h"
 #include "image/fits_file.h"
+#include "resources/string_table.h"
 
 namespace quillet {
 namespace {
@@ -30,9 +31,15 @@ FileFormat DetectFileFormat(const char* path) {
   return FMT_NONE;
 }
 
-Image* OpenImageAsFormat(const char* path, FileFormat format) {
+Image* OpenImageAsFormat(const char* path, FileFormat format, int* message) {
+  if (message) *message = STR_CANT_READ_FILE;
   switch (format) {
-    case FMT_FITS: return OpenFITSImage(path);
+    case FMT_FITS: {
+      FITSReadOutcome outcome = FITS_READ_FAILED;
+      Image* image = OpenFITSImage(path, &outcome);
+      if (message && outcome == FITS_READ_NO_IMAGE) *message = STR_NO_IMAGE_IN_FILE;
+      return image;
+    }
     case FMT_GIF: return OpenGIFImage(path);
     case FMT_JPEG: return OpenJPEGImage(path);
     case FMT_TIFF:

@@ -19,8 +19,10 @@ namespace quillet {
 FileFormat DetectFileFormat(const char* path);
 
 // A new Image read from `path` by the reader of `format`; nullptr when the reader
-// fails or the format has no reader (FMT_TIFF16 files are read as FMT_TIFF).
-Image* OpenImageAsFormat(const char* path, FileFormat format);
+// fails or the format has no reader (FMT_TIFF16 files are read as FMT_TIFF).  Then
+// *message, when given, is the string-table message that says why: the file holds
+// no image, or (the general case) it can't be read.
+Image* OpenImageAsFormat(const char* path, FileFormat format, int* message = nullptr);
 
 // DetectFileFormat, then OpenImageAsFormat; nullptr when the format is not
 // recognised or the reader fails.

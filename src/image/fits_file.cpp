@@ -115,9 +115,11 @@ bool ReadSamples(std::FILE* stream, FITSImage* image) {
   return TransferSampleRows(image, [&](unsigned char* buffer, int32_t p, int32_t r, int32_t count,
                                        std::size_t rowBytes) {
     if (std::fread(buffer, rowBytes, count, stream) != static_cast<std::size_t>(count)) return false;
-    for (int32_t i = 0; i < count; ++i)
+    for (int32_t i = 0; i < count; ++i) {
       DecodeSampleRow(buffer + rowBytes * i, image->bitpix, image->bzero, image->bscale, image->data[p][r + i],
                       image->naxis1);
+      if (image->hasBlank) BlankSampleRow(buffer + rowBytes * i, image->bitpix, image->blank, image->data[p][r + i], image->naxis1);
+    }
     return true;
   });
 }
@@ -128,7 +130,8 @@ bool WriteSamples(std::FILE* stream, const FITSImage* image) {
   return TransferSampleRows(image, [&](unsigned char* buffer, int32_t p, int32_t r, int32_t count,
                                        std::size_t rowBytes) {
     for (int32_t i = 0; i < count; ++i)
-      EncodeSampleRow(image->data[p][r + i], image->bitpix, image->bzero, image->bscale, buffer + rowBytes * i,
+      EncodeSampleRow(image->data[p][r + i], image->bitpix, image->bzero, image->bscale,
+                      image->hasBlank ? image->blank : 0, buffer + rowBytes * i,
                       image->naxis1);
     return WriteBytes(stream, buffer, rowBytes, count);
   });
@@ -179,6 +182,8 @@ FITSImage* ReadFITSKeywords(std::FILE* stream) {
   image->naxis1 = image->naxis2 = image->naxis3 = 1;
   image->bzero = 0.0;
   image->bscale = 1.0;
+  image->hasBlank = 0;
+  image->blank = 0;
   ParseFITSKeywords(image->header, image);
   return image;
 }
@@ -222,24 +227,16 @@ bool WriteFITSFile(std::FILE* stream, const FITSImage* image) {
          WriteZeros(stream, FillBytes(dataSize));
 }
 
-bool IsFITSFile(const char* path) {
-  std::FILE* stream = OpenFileStream(path, "rb");
-  if (!stream) return false;
-  FITSImage* image = ReadFITSKeywords(stream);
-  std::fclose(stream);
-  FreeFITSImage(image);
-  return image != nullptr;
-}
+bool IsFITSFile(const char* path) { return HoldsFITSHeader(path); }
 
-Image* OpenFITSImage(const char* path) {
-  std::FILE* stream = OpenFileStream(path, "rb");
-  if (!stream) return nullptr;
-  FITSImage* fits = ReadFITSFile(stream);
-  std::fclose(stream);
+Image* OpenFITSImage(const char* path, FITSReadOutcome* outcome) {
+  FITSSource source{};
+  FITSImage* fits = ReadFITSImageFile(path, &source, outcome);
   if (!fits) return nullptr;
   Image* image = AllocateRecord<Image>();
   if (!image) {
     FreeFITSImage(fits);
+    if (outcome) *outcome = FITS_READ_FAILED;
     return nullptr;
   }
   switch (fits->naxis3) {
@@ -249,9 +246,11 @@ Image* OpenFITSImage(const char* path) {
     default: image->type = IMAGE_UNCLASSIFIED; break;
   }
   image->fits = fits;
+  image->source = source;
   image->fileFormat = FMT_FITS;
   if (!SetImagePath(image, path)) {
     DestroyImage(image);
+    if (outcome) *outcome = FITS_READ_FAILED;
     return nullptr;
   }
   return image;

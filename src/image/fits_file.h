@@ -8,7 +8,7 @@
 //   column order, and zero fill up to the next 2880-byte boundary.
 // - Reading keeps every card; writing writes the header cards as they stand and
 //   never rebuilds them, and converts samples with the FITSImage's own BITPIX, BZERO
-//   and BSCALE (integer types take the low bits of the truncated value: they wrap).
+//   and BSCALE (integer types take the nearest integer, clamped to the type: never wrapped).
 // - Nothing here shows a message; a failed read leaves nothing allocated.  Reading
 //   refuses axis counts outside 1..32767 and data sizes the file can't hold before
 //   allocating anything for the samples.
@@ -17,6 +17,7 @@
 #include <cstdio>
 
 #include "image/fits_image.h"
+#include "image/fits_units.h"
 #include "image/image.h"
 
 namespace quillet {
@@ -38,10 +39,13 @@ FITSImage* ReadFITSFile(std::FILE* stream);
 // failure ends the operation.
 bool WriteFITSFile(std::FILE* stream, const FITSImage* image);
 
-// True when `path` opens for reading ("rb") and its header reads.
+// True when `path` opens for reading ("rb") and its header reads (inflated first
+// when the file is gzip-compressed).
 bool IsFITSFile(const char* path);
-// A new Image read from the file at `path` (titled with its file title, format FITS,
-// type from NAXIS3), or nullptr.
-Image* OpenFITSImage(const char* path);
+// A new Image read from the file at `path`: its primary array, or the first image
+// extension when the primary array is empty (fits_units.h); titled with its file
+// title and the extension shown, format FITS, type from NAXIS3.  nullptr on
+// failure, with the reason in *outcome when given.
+Image* OpenFITSImage(const char* path, FITSReadOutcome* outcome = nullptr);
 
 }  // namespace quillet

@@ -158,7 +158,7 @@ bool SetFITSCard(FITSHeader* header, int32_t index, const char* text) {
   return true;
 }
 
-int32_t GetCardInteger(const char* card) {
+int64_t GetCardLongInteger(const char* card) {
   int length = 0;
   const char* text = ValueText(card, &length);
   if (!text) return 0;
@@ -167,14 +167,19 @@ int32_t GetCardInteger(const char* card) {
   bool negative = false;
   if (i < length && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   // Accumulate as a magnitude and saturate, so that a long digit string can't overflow.
-  constexpr int64_t kLimit = int64_t{INT32_MAX} + 1;
-  int64_t magnitude = 0;
+  constexpr uint64_t kLimit = uint64_t{INT64_MAX} + 1;
+  uint64_t magnitude = 0;
   for (; i < length && IsDigit(text[i]); ++i) {
-    magnitude = magnitude * 10 + (text[i] - '0');
+    magnitude = magnitude > kLimit / 10 ? kLimit : magnitude * 10 + static_cast<uint64_t>(text[i] - '0');
     if (magnitude > kLimit) magnitude = kLimit;
   }
-  if (negative) return static_cast<int32_t>(-magnitude);
-  return static_cast<int32_t>(magnitude > INT32_MAX ? INT32_MAX : magnitude);
+  if (negative) return magnitude == kLimit ? INT64_MIN : -static_cast<int64_t>(magnitude);
+  return magnitude > uint64_t{INT64_MAX} ? INT64_MAX : static_cast<int64_t>(magnitude);
+}
+
+int32_t GetCardInteger(const char* card) {
+  const int64_t value = GetCardLongInteger(card);
+  return static_cast<int32_t>(value < INT32_MIN ? INT32_MIN : value > INT32_MAX ? INT32_MAX : value);
 }
 
 double GetCardReal(const char* card) {
@@ -252,7 +257,11 @@ bool PutLogicalCard(FITSHeader* header, int32_t index, const char* keyword, int 
 }
 
 bool PutIntegerCard(FITSHeader* header, int32_t index, const char* keyword, int32_t value) {
-  char text[16];
+  return PutLongIntegerCard(header, index, keyword, value);
+}
+
+bool PutLongIntegerCard(FITSHeader* header, int32_t index, const char* keyword, int64_t value) {
+  char text[24];
   auto result = std::to_chars(text, text + sizeof text, value);
   CardImage image = KeywordImage(keyword);
   AppendValue(&image, text, static_cast<int>(result.ptr - text));
@@ -309,6 +318,8 @@ bool BuildStandardHeader(FITSHeader* header, int32_t bitpix, int32_t naxis, int3
 
 void ParseFITSKeywords(FITSHeader header, FITSImage* image) {
   if (!header) return;
+  // BLANK exists only through its card: a header without one has no BLANK.
+  image->hasBlank = 0;
   for (FITSHeader slot = header; *slot; ++slot) {
     const char* card = *slot;
     if (MatchFITSKeyword(card, "BITPIX  ")) image->bitpix = GetCardInteger(card);
@@ -318,6 +329,10 @@ void ParseFITSKeywords(FITSHeader header, FITSImage* image) {
     else if (MatchFITSKeyword(card, "NAXIS3  ")) image->naxis3 = GetCardInteger(card);
     else if (MatchFITSKeyword(card, "BZERO   ")) image->bzero = GetCardReal(card);
     else if (MatchFITSKeyword(card, "BSCALE  ")) image->bscale = GetCardReal(card);
+    else if (MatchFITSKeyword(card, "BLANK   ")) {
+      image->hasBlank = 1;
+      image->blank = GetCardLongInteger(card);
+    }
   }
 }
 

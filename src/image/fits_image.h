@@ -35,13 +35,15 @@ using SamplePlane = SampleRow*;    // NAXIS2 rows, ending with nullptr
 using SampleArray = SamplePlane*;  // NAXIS3 planes, ending with nullptr
 
 struct FITSImage {
-  int32_t bitpix;  // 8, 16, 32, -32 or -64 in a valid file
+  int32_t bitpix;  // 8, 16, 32, 64, -32 or -64 in a valid file
   int32_t naxis;
   int32_t naxis1;  // columns (samples per row)
   int32_t naxis2;  // rows per plane
   int32_t naxis3;  // planes
   double bzero;
   double bscale;
+  int32_t hasBlank;   // nonzero when the header has a BLANK card (integer types only)
+  int64_t blank;      // BLANK: the file value that stands for an undefined (NaN) sample
   FITSHeader header;  // owned
   SampleArray data;   // owned; nullptr only while a file is being read
 };
@@ -100,6 +102,8 @@ bool SetFITSCard(FITSHeader* header, int32_t index, const char* text);
 // The decimal integer that the card's text from column 11 on begins with (leading
 // blanks, optional sign, digits; 0 without digits).  Values beyond 32 bits saturate.
 int32_t GetCardInteger(const char* card);
+// The same integer in 64 bits (BLANK of BITPIX 64, PCOUNT of large tables).
+int64_t GetCardLongInteger(const char* card);
 // The decimal real number that the card's text from column 11 on begins with
 // (leading blanks, optional sign, digits, optional point and exponent; 0.0 without).
 double GetCardReal(const char* card);
@@ -118,6 +122,8 @@ bool PutKeywordCard(FITSHeader* header, int32_t index, const char* keyword);
 bool PutLogicalCard(FITSHeader* header, int32_t index, const char* keyword, int value);
 bool PutIntegerCard(FITSHeader* header, int32_t index, const char* keyword, int32_t value);
 bool PutRealCard(FITSHeader* header, int32_t index, const char* keyword, double value);
+// An integer card of 64 bits (BLANK of BITPIX 64).
+bool PutLongIntegerCard(FITSHeader* header, int32_t index, const char* keyword, int64_t value);
 
 // A string value: the text between quotes from column 11 (quotes inside doubled,
 // blank-padded to at least 8 characters as FITS readers expect), then " /"; a text
@@ -145,9 +151,10 @@ int32_t PrepareFITSKeywordCard(FITSHeader* header, const char* keyword);
 bool BuildStandardHeader(FITSHeader* header, int32_t bitpix, int32_t naxis, int32_t naxis1,
                          int32_t naxis2, int32_t naxis3, double bzero, double bscale);
 
-// Sets BITPIX, NAXIS, NAXIS1..3, BZERO and BSCALE of `image` from every card of the
+// Sets BITPIX, NAXIS, NAXIS1..3, BZERO, BSCALE and BLANK of `image` from every card of the
 // header in order (cards after END included; a later card wins; a field whose
-// keyword is missing keeps its value).
+// keyword is missing keeps its value, except BLANK, which a header without the
+// card does not have).
 void ParseFITSKeywords(FITSHeader header, FITSImage* image);
 
 }  // namespace quillet

@@ -14,6 +14,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 namespace quillet {
@@ -145,17 +146,8 @@ double FileValue(float sample, double bzero, double factor) {
   return (static_cast<double>(sample) - bzero) / factor;
 }
 
-// The low 32 bits of `value` truncated toward zero, for any double.  fmod is exact,
-// so huge values wrap the way a wide enough integer would; NaN and the infinities
-// have no integer value and give 0.
-uint32_t WrapSlowly(double value) {
-  if (!std::isfinite(value)) return 0;
-  double low = std::fmod(std::trunc(value), 4294967296.0);  // (-2^32, 2^32), exact
-  return static_cast<uint32_t>(static_cast<int64_t>(low));
-}
-
-// What an integer file stores the truncation of.  Unscaled, that is the sample
-// itself, kept as a float: a float is exact in double, so checking and truncating
+// What an integer file stores the rounding of.  Unscaled, that is the sample
+// itself, kept as a float: a float is exact in double, so rounding and checking
 // it as a float (four at a time, where doubles go two) gives the same results.
 template <Unscaling kUnscaling>
 auto IntegerSource(float sample, double bzero, double factor) {
@@ -165,39 +157,49 @@ auto IntegerSource(float sample, double bzero, double factor) {
     return FileValue<kUnscaling>(sample, bzero, factor);
 }
 
-// True when `value` truncated toward zero fits int32; false for NaN.  (No float
-// lies between -2^31 - 1 and -2^31.)
-bool TruncatesIntoInt32(double value) { return value > -2147483649.0 && value < 2147483648.0; }
-bool TruncatesIntoInt32(float value) { return value >= -2147483648.0f && value < 2147483648.0f; }
+// The nearest integer (ties to even), by the sum with 1.5 x 2^(mantissa bits),
+// which the processor rounds in its vector registers; values that large are
+// integers already.  (nearbyint is a library call on plain x86-64.)
+float RoundToInteger(float value) {
+  constexpr float kShift = 0x1.8p23f;
+  return std::fabs(value) < 0x1p22f ? (value + kShift) - kShift : value;
+}
+double RoundToInteger(double value) {
+  constexpr double kShift = 0x1.8p52;
+  return std::fabs(value) < 0x1p51 ? (value + kShift) - kShift : value;
+}
 
-// Integer types keep the low bits of the truncated value.  One pass converts every
-// value that int32 holds (the common case, and one that vectorises) and notes
-// whether any was beyond; only then is the row done again, wrapping each value.
-template <typename Bits, Unscaling kUnscaling>
-void EncodeIntegers(const float* samples, double bzero, double factor, unsigned char* bytes, int32_t count) {
-  int allInRange = 1;
-#pragma omp simd reduction(& : allInRange)
+// Integer types store the nearest integer, clamped to the type's range: a value
+// that does not fit is never wrapped into another.  NaN stores BLANK (or 0 when
+// there is none).  Callers that must not change a sample check first
+// (fits_type_fit.h).
+template <typename Value, Unscaling kUnscaling>
+void EncodeIntegers(const float* samples, double bzero, double factor, Value blank, unsigned char* bytes,
+                    int32_t count) {
+  // The range's ends as doubles: the upper one is one past the largest value
+  // for 64 bits, which double can't hold exactly.
+  constexpr double kLowest = static_cast<double>(std::numeric_limits<Value>::min());
+  constexpr double kBeyond = static_cast<double>(std::numeric_limits<Value>::max()) + (sizeof(Value) == 8 ? 0.0 : 1.0);
   for (int32_t i = 0; i < count; ++i) {
-    auto value = IntegerSource<kUnscaling>(samples[i], bzero, factor);
-    bool inRange = TruncatesIntoInt32(value);
-    allInRange &= inRange;
-    int32_t whole = static_cast<int32_t>(inRange ? value : decltype(value){0});
-    StoreNativeValue(bytes, i, static_cast<Bits>(static_cast<uint32_t>(whole)));
+    const auto rounded = RoundToInteger(IntegerSource<kUnscaling>(samples[i], bzero, factor));
+    Value value;
+    if (rounded != rounded) value = blank;
+    else if (rounded <= kLowest) value = std::numeric_limits<Value>::min();
+    else if (rounded >= kBeyond) value = std::numeric_limits<Value>::max();
+    else value = static_cast<Value>(rounded);
+    StoreNativeValue(bytes, i, value);
   }
-  if (!allInRange) {
-    for (int32_t i = 0; i < count; ++i)
-      StoreNativeValue(bytes, i, static_cast<Bits>(WrapSlowly(FileValue<kUnscaling>(samples[i], bzero, factor))));
-  }
-  ReverseByteOrder<sizeof(Bits)>(bytes, count);
+  ReverseByteOrder<sizeof(Value)>(bytes, count);
 }
 
 template <Unscaling kUnscaling>
-void Encode(const float* samples, int32_t bitpix, double bzero, double factor, unsigned char* bytes,
+void Encode(const float* samples, int32_t bitpix, double bzero, double factor, int64_t blank, unsigned char* bytes,
             int32_t count) {
   switch (bitpix) {
-    case 8: EncodeIntegers<uint8_t, kUnscaling>(samples, bzero, factor, bytes, count); break;
-    case 16: EncodeIntegers<uint16_t, kUnscaling>(samples, bzero, factor, bytes, count); break;
-    case 32: EncodeIntegers<uint32_t, kUnscaling>(samples, bzero, factor, bytes, count); break;
+    case 8: EncodeIntegers<uint8_t, kUnscaling>(samples, bzero, factor, static_cast<uint8_t>(blank), bytes, count); break;
+    case 16: EncodeIntegers<int16_t, kUnscaling>(samples, bzero, factor, static_cast<int16_t>(blank), bytes, count); break;
+    case 32: EncodeIntegers<int32_t, kUnscaling>(samples, bzero, factor, static_cast<int32_t>(blank), bytes, count); break;
+    case 64: EncodeIntegers<int64_t, kUnscaling>(samples, bzero, factor, blank, bytes, count); break;
     case -32:
       // Unscaled, the sample's own four bytes go out (a round trip through double
       // would quiet a signalling NaN).
@@ -233,7 +235,7 @@ int64_t FITSElementBytes(int32_t bitpix) {
 }
 
 bool IsFITSSampleType(int32_t bitpix) {
-  return bitpix == 8 || bitpix == 16 || bitpix == 32 || bitpix == -32 || bitpix == -64;
+  return bitpix == 8 || bitpix == 16 || bitpix == 32 || bitpix == 64 || bitpix == -32 || bitpix == -64;
 }
 
 void DecodeSampleRow(unsigned char* bytes, int32_t bitpix, double bzero, double bscale, float* samples,
@@ -243,20 +245,45 @@ void DecodeSampleRow(unsigned char* bytes, int32_t bitpix, double bzero, double 
     case 8: Decode<uint8_t>(bytes, decoding, bzero, bscale, samples, count); break;
     case 16: Decode<int16_t>(bytes, decoding, bzero, bscale, samples, count); break;
     case 32: Decode<int32_t>(bytes, decoding, bzero, bscale, samples, count); break;
+    case 64: Decode<int64_t>(bytes, decoding, bzero, bscale, samples, count); break;
     case -32: Decode<float>(bytes, decoding, bzero, bscale, samples, count); break;
     case -64: Decode<double>(bytes, decoding, bzero, bscale, samples, count); break;
     default: break;
   }
 }
 
-void EncodeSampleRow(const float* samples, int32_t bitpix, double bzero, double bscale,
+namespace {
+
+template <typename Value>
+void BlankValues(const unsigned char* values, int64_t blank, float* samples, int32_t count) {
+  // A BLANK outside the type's range matches no value.
+  if (blank < std::numeric_limits<Value>::min() || blank > std::numeric_limits<Value>::max()) return;
+  const Value match = static_cast<Value>(blank);
+  const float undefined = std::numeric_limits<float>::quiet_NaN();
+  for (int32_t i = 0; i < count; ++i)
+    if (NativeValue<Value>(values, i) == match) samples[i] = undefined;
+}
+
+}  // namespace
+
+void BlankSampleRow(const unsigned char* values, int32_t bitpix, int64_t blank, float* samples, int32_t count) {
+  switch (bitpix) {
+    case 8: BlankValues<uint8_t>(values, blank, samples, count); break;
+    case 16: BlankValues<int16_t>(values, blank, samples, count); break;
+    case 32: BlankValues<int32_t>(values, blank, samples, count); break;
+    case 64: BlankValues<int64_t>(values, blank, samples, count); break;
+    default: break;
+  }
+}
+
+void EncodeSampleRow(const float* samples, int32_t bitpix, double bzero, double bscale, int64_t blank,
                      unsigned char* bytes, int32_t count) {
   if (bzero == 0.0 && bscale == 1.0)
-    Encode<Unscaling::kNone>(samples, bitpix, bzero, bscale, bytes, count);
+    Encode<Unscaling::kNone>(samples, bitpix, bzero, bscale, blank, bytes, count);
   else if (HasExactReciprocal(bscale))
-    Encode<Unscaling::kByReciprocal>(samples, bitpix, bzero, 1.0 / bscale, bytes, count);
+    Encode<Unscaling::kByReciprocal>(samples, bitpix, bzero, 1.0 / bscale, blank, bytes, count);
   else
-    Encode<Unscaling::kByDivision>(samples, bitpix, bzero, bscale, bytes, count);
+    Encode<Unscaling::kByDivision>(samples, bitpix, bzero, bscale, blank, bytes, count);
 }
 
 }  // namespace quillet

@@ -1,6 +1,7 @@
 // The Image record: creation, destruction, accessors, title and path.
 #include "image/image.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "base/file_paths.h"
@@ -33,8 +34,10 @@ void RetitleWindow(Window* window, const char* title, const char* suffix) {
 Image* CreateImage(const char* title, ImageType type, int16_t planes, int16_t rows, int16_t columns) {
   Image* image = AllocateRecord<Image>();
   if (!image) return nullptr;
-  // The sample array comes zero-filled, so every sample starts at 0.0.
-  image->fits = CreateFITSImage(-32, 3, columns, rows, planes, 0.0, 1.0);
+  // The sample array comes zero-filled, so every sample starts at 0.0.  A single
+  // plane is written as a two-axis image: other programs (Siril among them) take
+  // a third axis, even of length 1, for colour.
+  image->fits = CreateFITSImage(-32, planes == 1 ? 2 : 3, columns, rows, planes, 0.0, 1.0);
   if (!image->fits) {
     FreeMemory(image);
     return nullptr;
@@ -95,7 +98,17 @@ bool SetImagePath(Image* image, const char* path) {
   FreeMemory(image->path);
   image->path = copy;
   char title[kImageTitleCapacity];
-  SetImageTitle(image, FileTitleOf(copy, title, sizeof title));
+  FileTitleOf(copy, title, sizeof title);
+  if (image->source.hdu > 0) {
+    char extension[kFITSExtensionNameCapacity + 4];
+    if (image->source.name[0])
+      std::snprintf(extension, sizeof extension, " [%s]", image->source.name);
+    else
+      std::snprintf(extension, sizeof extension, " [%d]", static_cast<int>(image->source.hdu));
+    const std::size_t length = std::strlen(title);
+    std::snprintf(title + length, sizeof title - length, "%s", extension);
+  }
+  SetImageTitle(image, title);
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "image/fits_image.h"
+#include "image/fits_units.h"
 
 namespace quillet {
 
@@ -59,6 +60,7 @@ struct Image {
   Window* headerWindow;
   Window* histogramWindow;
   FITSImage* fits;  // owned
+  FITSSource source;  // where in its FITS file the image stands (all zero: the primary array)
   ImageType type;
   FileFormat fileFormat;
   int32_t histogram[kHistogramBins];  // filled by the display statistics
@@ -68,8 +70,8 @@ struct Image {
   int32_t objectCount;
 };
 
-// A new Image of `planes` x `rows` x `columns` zero samples with a BITPIX -32,
-// NAXIS 3 FITSImage, BZERO 0, BSCALE 1 and its standard header; file format FITS,
+// A new Image of `planes` x `rows` x `columns` zero samples with a BITPIX -32
+// FITSImage of NAXIS 2 for one plane (no NAXIS3 card) and NAXIS 3 otherwise, BZERO 0, BSCALE 1 and its standard header; file format FITS,
 // no path, no windows, no objects.  nullptr when memory runs out or rows or columns
 // are 0 (nothing is left allocated).
 Image* CreateImage(const char* title, ImageType type, int16_t planes, int16_t rows, int16_t columns);
@@ -99,7 +101,8 @@ const char* GetImagePath(const Image* image);
 // window (title + " (histogram)") that the Image has.
 void SetImageTitle(Image* image, const char* text);
 // Replaces the path by a private copy of `path` and retitles the Image with the
-// path's file title; nullptr clears the path and keeps the title.  Passing the
+// path's file title, followed by the extension shown when the image is not the
+// file's primary array ("m31.fits [SCI]", or the extension's number); nullptr clears the path and keeps the title.  Passing the
 // Image's own path text changes nothing.  False when the copy can't be allocated;
 // path and title then stay as they were.
 bool SetImagePath(Image* image, const char* path);

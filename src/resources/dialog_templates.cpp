@@ -250,6 +250,14 @@ constexpr DialogItemTemplate kAlignAndStackItems[] = {
     {2, DIK_PUSH_BUTTON, DIF_NONE, "&Cancel", 174, 160, 50, 14},
 };
 
+constexpr DialogItemTemplate kSamplesDontFitItems[] = {
+    {3, DIK_STATIC_TEXT, DIF_NONE, "", 8, 8, 224, 26},
+    {4, DIK_RADIO_BUTTON, DIF_NONE, "Save as &32-bit floating point (BITPIX -32)", 8, 40, 224, 10},
+    {5, DIK_RADIO_BUTTON, DIF_NONE, "C&lamp the samples to the type's range", 8, 54, 224, 10},
+    {1, DIK_DEFAULT_PUSH_BUTTON, DIF_NONE, "&OK", 66, 72, 50, 14},
+    {2, DIK_PUSH_BUTTON, DIF_NONE, "&Cancel", 124, 72, 50, 14},
+};
+
 constexpr uint8_t kPopUp = DF_CAPTION | DF_SYSMENU;
 
 constexpr DialogTemplate kTemplates[] = {
@@ -276,6 +284,7 @@ constexpr DialogTemplate kTemplates[] = {
     {DLG_CLIP_IMAGE, nullptr, "Clip Image Data", kPopUp, 0, 0, 230, 108, kSansSerif, 8, ITEMS_OF(kClipImageItems)},
     {DLG_ALIGN_AND_STACK, nullptr, "Align and Stack", kPopUp, 0, 0, 232, 182, kSansSerif, 8,
      ITEMS_OF(kAlignAndStackItems)},
+    {DLG_SAMPLES_DONT_FIT, nullptr, "Save", kPopUp, 0, 0, 240, 94, kSansSerif, 8, ITEMS_OF(kSamplesDontFitItems)},
 };
 
 #undef ITEMS_OF

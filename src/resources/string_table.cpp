@@ -23,6 +23,9 @@ constexpr StringEntry kStrings[] = {
     {STR_CANT_READ_FILE,
      "Quillet can't read the file \"%s\"!  It may be corrupted or have an obsolete format."},
     {STR_CANT_WRITE_FILE, "Quillet can't write the file \"%s\"!  The disk may be full."},
+    {STR_NO_IMAGE_IN_FILE,
+     "Quillet can't open the file \"%s\"!  It is a FITS file, but it holds no image: only tables, "
+     "random groups or an empty primary array."},
     {STR_UNCOVER_CAMERA,
      "Remove the obstruction from the camera, to allow light to reach the imager.  When you "
      "are finished, press the \"OK\" button."},

@@ -163,7 +163,10 @@ TEST(FITSFile, ReadingConvertsEachDataType) {
   }
 }
 
-TEST(FITSFile, WritingTruncatesAndWraps) {
+// Integer types store the nearest integer and clamp what lies beyond the type:
+// nothing wraps into another value (callers that must not change a sample check
+// first, fits_type_fit.h).
+TEST(FITSFile, WritingRoundsAndClamps) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
   struct Case {
@@ -173,24 +176,27 @@ TEST(FITSFile, WritingTruncatesAndWraps) {
     float sample;
     std::string bytes;
   } cases[] = {
-      {"byte keeps the low 8 bits", 8, 0, 1, 300.7f, Bytes({44})},
-      {"negative byte wraps", 8, 0, 1, -1.5f, Bytes({0xFF})},
-      {"256 as byte", 8, 0, 1, 256.0f, Bytes({0x00})},
-      {"short beyond 32767 wraps", 16, 0, 1, 32768.0f, Bytes({0x80, 0x00})},
+      {"byte rounds up", 8, 0, 1, 200.7f, Bytes({201})},
+      {"byte above 255 clamps", 8, 0, 1, 300.7f, Bytes({255})},
+      {"negative byte clamps to 0", 8, 0, 1, -1.5f, Bytes({0x00})},
+      {"short beyond 32767 clamps", 16, 0, 1, 32768.0f, Bytes({0x7F, 0xFF})},
       {"offset short", 16, 32768, 1, 0.0f, Bytes({0x80, 0x00})},
       {"offset short top", 16, 32768, 1, 65535.0f, Bytes({0x7F, 0xFF})},
-      {"short truncates toward zero", 16, 0, 1, -2.9f, Bytes({0xFF, 0xFE})},
+      {"offset short below 0 clamps", 16, 32768, 1, -1.0f, Bytes({0x80, 0x00})},
+      // Truncation toward zero made 5.11 a 6 below BZERO; the nearest is 5.
+      {"offset short rounds to nearest", 16, 32768, 1, 5.11f, Bytes({0x80, 0x05})},
+      {"short rounds to nearest", 16, 0, 1, -2.9f, Bytes({0xFF, 0xFD})},
+      {"half rounds to even", 16, 0, 1, 2.5f, Bytes({0x00, 0x02})},
       {"scaled short", 16, 1, 0.5, 3.0f, Bytes({0x00, 0x04})},
-      {"long beyond 32 bits wraps", 32, 0, 1, 3e9f, Bytes({0xB2, 0xD0, 0x5E, 0x00})},
-      {"negative long beyond 32 bits", 32, 0, 1, -3e9f, Bytes({0x4D, 0x2F, 0xA2, 0x00})},
-      {"2^40 + 2^20 keeps its low bits", 32, 0, 1, 1099512676352.0f, Bytes({0x00, 0x10, 0x00, 0x00})},
-      {"-(2^40 + 2^20) keeps its low bits", 16, 0, 1, -1099512676352.0f, Bytes({0x00, 0x00})},
-      {"-(2^40 + 2^20) as long", 32, 0, 1, -1099512676352.0f, Bytes({0xFF, 0xF0, 0x00, 0x00})},
+      {"long beyond 32 bits clamps", 32, 0, 1, 3e9f, Bytes({0x7F, 0xFF, 0xFF, 0xFF})},
+      {"negative long beyond 32 bits clamps", 32, 0, 1, -3e9f, Bytes({0x80, 0x00, 0x00, 0x00})},
       {"long at -2^31", 32, 0, 1, -2147483648.0f, Bytes({0x80, 0x00, 0x00, 0x00})},
       {"unsigned long convention at 0", 32, 2147483648.0, 1, 0.0f, Bytes({0x80, 0x00, 0x00, 0x00})},
-      {"beyond 64 bits", 8, 0, 1, 1e30f, Bytes({0x00})},
-      {"not a number has no integer", 16, 0, 1, nan, Bytes({0x00, 0x00})},
-      {"infinity has no integer", 8, 0, 1, inf, Bytes({0x00})},
+      {"64-bit integer", 64, 0, 1, -1099512676352.0f, Bytes({0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xF0, 0x00, 0x00})},
+      {"64-bit beyond its range clamps", 64, 0, 1, 1e30f, Bytes({0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})},
+      {"beyond 64 bits as byte clamps", 8, 0, 1, 1e30f, Bytes({0xFF})},
+      {"not a number without BLANK", 16, 0, 1, nan, Bytes({0x00, 0x00})},
+      {"infinity clamps", 8, 0, 1, inf, Bytes({0xFF})},
       {"single", -32, 0, 1, 0.1f, Bytes({0x3D, 0xCC, 0xCC, 0xCD})},
       {"scaled single", -32, 1, 2, 4.0f, Bytes({0x3F, 0xC0, 0x00, 0x00})},
       {"double", -64, 0, 1, 0.5f, Bytes({0x3F, 0xE0, 0, 0, 0, 0, 0, 0})},
@@ -210,15 +216,18 @@ TEST(FITSFile, WritingTruncatesAndWraps) {
   }
 }
 
-TEST(FITSFile, WrapPathsAgreeAcrossARow) {
-  // A row mixing in-range and out-of-range values takes the slow path for all of
-  // them; both paths must give the same bytes for the in-range ones.
-  FITSImage* image = CreateFITSImage(16, 2, 3, 1, 1, 0.0, 1.0);
+TEST(FITSFile, BlankStandsForNaNBothWays) {
+  // BITPIX 16 with BLANK -32768: the file value reads as NaN and NaN writes as it.
+  std::string file = Records({"SIMPLE  =                    T", "BITPIX  =                   16",
+                              "NAXIS   =                    1", "NAXIS1  =                    3",
+                              "BLANK   =               -32768", "END"}) +
+                     Filled(Bytes({0x80, 0x00, 0x00, 0x07, 0xFF, 0xFF}));
+  FITSImage* image = Read(file);
   ASSERT_NE(image, nullptr);
-  image->data[0][0][0] = -2.9f;
-  image->data[0][0][1] = 70000.0f;  // 70000 - 65536 = 4464 = 0x1170
-  image->data[0][0][2] = 1234.5f;
-  EXPECT_EQ(Write(image).substr(2880, 6), Bytes({0xFF, 0xFE, 0x11, 0x70, 0x04, 0xD2}));
+  EXPECT_TRUE(std::isnan(image->data[0][0][0]));
+  EXPECT_EQ(image->data[0][0][1], 7.0f);
+  EXPECT_EQ(image->data[0][0][2], -1.0f);
+  EXPECT_EQ(Write(image), file);
   FreeFITSImage(image);
 }
 

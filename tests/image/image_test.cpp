@@ -24,7 +24,9 @@ TEST(Image, NewImageDefaults) {
   EXPECT_EQ(GetImageObjects(image), nullptr);
   const FITSImage* fits = GetImageFITS(image);
   EXPECT_EQ(fits->bitpix, -32);
-  EXPECT_EQ(fits->naxis, 3);
+  EXPECT_EQ(fits->naxis, 2);  // one plane: no third axis
+  int32_t index = 0;
+  EXPECT_FALSE(FindFITSCard(fits->header, "NAXIS3  ", &index));
   EXPECT_EQ(fits->bzero, 0.0);
   EXPECT_EQ(fits->bscale, 1.0);
   for (int16_t r = 0; r < 240; ++r)

@@ -1,0 +1,288 @@
+// Finding and reading the image of a FITS file whose primary array is empty, and
+// of gzip-compressed files (see fits_units.h).
+//
+// The units are walked with the program's own header reader: each header says how
+// many data bytes follow it, so the walk reads headers only and seeks past the
+// data.  A gzip-compressed file is inflated into memory once and walked there.
+#include "image/fits_units.h"
+
+#include <fitsio.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "base/file_paths.h"
+#include "base/memory.h"
+#include "image/fits_file.h"
+
+namespace quillet {
+namespace {
+
+constexpr unsigned char kGzipSignature[2] = {0x1f, 0x8b};
+// More data than any file holds: a header claiming it is damaged, and the sums of
+// unit sizes stay far from overflowing.
+constexpr int64_t kMaxUnitBytes = int64_t{1} << 50;
+
+// The value of the first card of `keyword` (blank-filled to 8 columns), or
+// `otherwise` when the header has none.
+int64_t KeywordInteger(FITSHeader header, const char* keyword, int64_t otherwise) {
+  int32_t index = 0;
+  return FindFITSCard(header, keyword, &index) ? GetCardLongInteger(header[index]) : otherwise;
+}
+
+bool KeywordIsTrue(FITSHeader header, const char* keyword) {
+  int32_t index = 0;
+  if (!FindFITSCard(header, keyword, &index)) return false;
+  const char* value = header[index] + 10;
+  while (*value == ' ') ++value;
+  return *value == 'T';
+}
+
+void KeywordText(FITSHeader header, const char* keyword, char* text, int32_t capacity) {
+  int32_t index = 0;
+  text[0] = '\0';
+  if (FindFITSCard(header, keyword, &index)) GetCardString(header[index], text, capacity);
+}
+
+// "NAXISn" blank-filled to 8 columns.
+void AxisKeyword(int64_t n, char keyword[9]) {
+  std::snprintf(keyword, 9, "NAXIS%-3lld", static_cast<long long>(n));
+}
+
+// True when the unit with this header holds samples the program can show: an
+// array of one to three axes (further axes of length 1 allowed), every axis at
+// least 1, and not random groups.
+bool HoldsImageArray(FITSHeader header) {
+  const int64_t naxis = KeywordInteger(header, "NAXIS   ", 0);
+  if (naxis < 1 || naxis > 999 || KeywordIsTrue(header, "GROUPS  ")) return false;
+  for (int64_t n = 1; n <= naxis; ++n) {
+    char keyword[9];
+    AxisKeyword(n, keyword);
+    const int64_t length = KeywordInteger(header, keyword, 0);
+    if (length < 1 || (n > 3 && length != 1)) return false;
+  }
+  return true;
+}
+
+enum class UnitKind { kOther, kImage, kCompressedImage };
+
+UnitKind KindOfUnit(FITSHeader header, bool primary) {
+  if (primary) return HoldsImageArray(header) ? UnitKind::kImage : UnitKind::kOther;
+  if (!MatchFITSKeyword(header[0], "XTENSION")) return UnitKind::kOther;
+  char type[kFITSExtensionNameCapacity];
+  GetCardString(header[0], type, sizeof type);
+  if (std::strcmp(type, "IMAGE") == 0 || std::strcmp(type, "IUEIMAGE") == 0)
+    return HoldsImageArray(header) ? UnitKind::kImage : UnitKind::kOther;
+  if (std::strcmp(type, "BINTABLE") == 0 && KeywordIsTrue(header, "ZIMAGE  ")) return UnitKind::kCompressedImage;
+  return UnitKind::kOther;
+}
+
+int64_t Padded(int64_t bytes) { return (bytes + kFITSRecordLength - 1) / kFITSRecordLength * kFITSRecordLength; }
+
+// A file's bytes to walk: the file itself, or its inflated contents in memory.
+struct FITSBytes {
+  std::FILE* stream = nullptr;
+  unsigned char* inflated = nullptr;  // owned, with a gzip file
+  std::size_t inflatedSize = 0;
+};
+
+bool OpenFITSBytes(const char* path, FITSBytes* bytes) {
+  if (IsGzipFile(path)) {
+    bytes->inflated = InflateGzipFile(path, &bytes->inflatedSize);
+    if (!bytes->inflated) return false;
+    bytes->stream = fmemopen(bytes->inflated, bytes->inflatedSize, "rb");
+  } else {
+    bytes->stream = OpenFileStream(path, "rb");
+  }
+  return bytes->stream != nullptr;
+}
+
+void CloseFITSBytes(FITSBytes* bytes) {
+  if (bytes->stream) std::fclose(bytes->stream);
+  FreeMemory(bytes->inflated);
+  *bytes = FITSBytes{};
+}
+
+// cfitsio grows its memory files with this; the block is freed with free().
+void* GrowMemoryFile(void* block, std::size_t size) { return std::realloc(block, size); }
+
+// Reads the unit whose header starts at `offset` with the own reader.
+FITSImage* ReadPlainUnit(std::FILE* stream, int64_t offset) {
+  if (std::fseek(stream, static_cast<long>(offset), SEEK_SET) != 0) return nullptr;
+  return ReadFITSFile(stream);
+}
+
+// Decompresses extension `hdu` of the file (on disk at `path`, or the inflated
+// bytes) into a plain FITS file in memory and reads that with the own reader.
+FITSImage* ReadCompressedImage(const char* path, const FITSBytes& bytes, int32_t hdu) {
+  int status = 0;
+  fitsfile* in = nullptr;
+  if (bytes.inflated) {
+    void* buffer = bytes.inflated;
+    std::size_t size = bytes.inflatedSize;
+    fits_open_memfile(&in, "inflated.fits", READONLY, &buffer, &size, 0, nullptr, &status);
+  } else {
+    fits_open_diskfile(&in, path, READONLY, &status);
+  }
+  fits_movabs_hdu(in, hdu + 1, nullptr, &status);
+  void* plain = nullptr;
+  std::size_t plainSize = 0;
+  fitsfile* out = nullptr;
+  fits_create_memfile(&out, &plain, &plainSize, 0, GrowMemoryFile, &status);
+  fits_img_decompress(in, out, &status);
+  // The image is the unit just written, after an empty primary array when the
+  // compressed image was an extension.
+  LONGLONG headerStart = 0, dataStart = 0, dataEnd = 0;
+  fits_get_hduaddrll(out, &headerStart, &dataStart, &dataEnd, &status);
+  int closing = 0;
+  if (out) fits_close_file(out, &closing);
+  closing = 0;
+  if (in) fits_close_file(in, &closing);
+  FITSImage* image = nullptr;
+  if (status == 0 && plain) {
+    if (std::FILE* stream = fmemopen(plain, plainSize, "rb")) {
+      image = ReadPlainUnit(stream, headerStart);
+      std::fclose(stream);
+    }
+  }
+  std::free(plain);
+  return image;
+}
+
+}  // namespace
+
+bool IsGzipFile(const char* path) {
+  std::FILE* stream = OpenFileStream(path, "rb");
+  if (!stream) return false;
+  unsigned char start[2] = {};
+  const bool gzip = std::fread(start, 1, 2, stream) == 2 && std::memcmp(start, kGzipSignature, 2) == 0;
+  std::fclose(stream);
+  return gzip;
+}
+
+unsigned char* InflateGzipFile(const char* path, std::size_t* size) {
+  gzFile file = gzopen(path, "rb");
+  if (!file) return nullptr;
+  gzbuffer(file, 1 << 17);
+  std::size_t capacity = std::size_t{1} << 20, used = 0;
+  unsigned char* buffer = static_cast<unsigned char*>(AllocateMemory(capacity));
+  bool ok = buffer != nullptr;
+  while (ok) {
+    if (used == capacity) {
+      unsigned char* larger = static_cast<unsigned char*>(AllocateMemory(capacity * 2));
+      if (!larger) {
+        ok = false;
+        break;
+      }
+      std::memcpy(larger, buffer, used);
+      FreeMemory(buffer);
+      buffer = larger;
+      capacity *= 2;
+    }
+    const std::size_t want = capacity - used > (1u << 30) ? (1u << 30) : capacity - used;
+    const int got = gzread(file, buffer + used, static_cast<unsigned>(want));
+    if (got < 0) ok = false;
+    if (got <= 0) break;
+    used += static_cast<std::size_t>(got);
+  }
+  int errorNumber = Z_OK;
+  gzerror(file, &errorNumber);
+  gzclose(file);
+  if (!ok || (errorNumber != Z_OK && errorNumber != Z_STREAM_END) || used == 0) {
+    FreeMemory(buffer);
+    return nullptr;
+  }
+  *size = used;
+  return buffer;
+}
+
+bool FITSUnitDataBytes(FITSHeader header, int64_t* bytes) {
+  const int64_t bitpix = KeywordInteger(header, "BITPIX  ", 0);
+  const int64_t naxis = KeywordInteger(header, "NAXIS   ", 0);
+  const int64_t pcount = KeywordInteger(header, "PCOUNT  ", 0);
+  const int64_t gcount = KeywordInteger(header, "GCOUNT  ", 1);
+  if (naxis < 0 || naxis > 999 || pcount < 0 || gcount < 0) return false;
+  if (naxis == 0) {
+    *bytes = 0;
+    return true;
+  }
+  const bool groups = KeywordIsTrue(header, "GROUPS  ");
+  int64_t elements = 1;
+  for (int64_t n = 1; n <= naxis; ++n) {
+    char keyword[9];
+    AxisKeyword(n, keyword);
+    const int64_t length = KeywordInteger(header, keyword, 0);
+    if (length < 0) return false;
+    if (n == 1 && groups && length == 0) continue;
+    if (__builtin_mul_overflow(elements, length, &elements)) return false;
+  }
+  int64_t total = 0;
+  const int64_t elementBytes = (bitpix < 0 ? -bitpix : bitpix) / 8;
+  if (__builtin_add_overflow(elements, pcount, &total) || __builtin_mul_overflow(total, gcount, &total) ||
+      __builtin_mul_overflow(total, elementBytes, &total) || total > kMaxUnitBytes)
+    return false;
+  *bytes = total;
+  return true;
+}
+
+bool HoldsFITSHeader(const char* path) {
+  FITSBytes bytes;
+  if (!OpenFITSBytes(path, &bytes)) {
+    CloseFITSBytes(&bytes);
+    return false;
+  }
+  FITSImage* keywords = ReadFITSKeywords(bytes.stream);
+  CloseFITSBytes(&bytes);
+  FreeFITSImage(keywords);
+  return keywords != nullptr;
+}
+
+FITSImage* ReadFITSImageFile(const char* path, FITSSource* source, FITSReadOutcome* outcome) {
+  FITSSource found{};
+  FITSReadOutcome result = FITS_READ_FAILED;
+  FITSImage* image = nullptr;
+  FITSBytes bytes;
+  if (OpenFITSBytes(path, &bytes)) {
+    found.gzipped = bytes.inflated != nullptr;
+    bool looking = true;  // no image found yet
+    int64_t offset = 0;
+    for (int32_t hdu = 0;; ++hdu) {
+      if (std::fseek(bytes.stream, static_cast<long>(offset), SEEK_SET) != 0) break;
+      FITSHeader header = nullptr;
+      if (!ReadFITSHeader(bytes.stream, &header)) break;  // the end of the file, or damage after it
+      int64_t dataBytes = 0;
+      const int64_t headerBytes = int64_t{CountFITSCards(header)} * kFITSCardLength;
+      const bool sized = FITSUnitDataBytes(header, &dataBytes);
+      const UnitKind kind = KindOfUnit(header, hdu == 0);
+      if (looking && kind != UnitKind::kOther) {
+        looking = false;
+        found.hdu = hdu;
+        found.offset = offset;
+        found.size = headerBytes + Padded(dataBytes);
+        found.compressed = kind == UnitKind::kCompressedImage;
+        if (hdu > 0) KeywordText(header, "EXTNAME ", found.name, sizeof found.name);
+        if (found.compressed) KeywordText(header, "ZCMPTYPE", found.compression, sizeof found.compression);
+        image = found.compressed ? ReadCompressedImage(path, bytes, hdu) : ReadPlainUnit(bytes.stream, offset);
+        if (!image) {
+          FreeFITSHeader(header);
+          found.hduCount = hdu + 1;
+          break;
+        }
+      }
+      FreeFITSHeader(header);
+      found.hduCount = hdu + 1;
+      if (!sized || offset > kMaxUnitBytes) break;
+      offset += headerBytes + Padded(dataBytes);
+    }
+    // Nothing but a damaged primary header: not a FITS file at all.
+    if (image) result = FITS_READ_DONE;
+    else if (looking && found.hduCount > 0) result = FITS_READ_NO_IMAGE;
+  }
+  CloseFITSBytes(&bytes);
+  if (source) *source = found;
+  if (outcome) *outcome = result;
+  return image;
+}
+
+}  // namespace quillet

@@ -1,0 +1,64 @@
+// Finding the image in a FITS file as other software writes them: a primary array
+// that is empty (NAXIS = 0, an axis of length 0, random groups) leaves the image to
+// the first IMAGE extension or tile-compressed image (a BINTABLE with ZIMAGE = T),
+// and whole files may come gzip-compressed.
+//
+// Invariants:
+// - Plain arrays, wherever they stand in the file, are read by the program's own
+//   reader (fits_file.h), which is faster than cfitsio; cfitsio only decompresses
+//   tile-compressed images (every compression of the tiled-image convention, with
+//   its dithering and null values), whose decompressed unit the own reader then
+//   reads as it would a plain file.
+// - A file holding no image at all (tables only, random groups, an empty primary)
+//   is refused as such, never read as samples made of header bytes.
+// - Nothing here shows a message; a failed read leaves nothing allocated.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "image/fits_image.h"
+
+namespace quillet {
+
+constexpr int kFITSExtensionNameCapacity = 72;  // EXTNAME, at most 68 characters
+
+// Where in its file the image came from.
+struct FITSSource {
+  int32_t hdu;         // 0 the primary array, n the n-th extension
+  int32_t hduCount;    // header and data units the file holds
+  bool compressed;     // a tile-compressed image (ZCMPTYPE names how)
+  bool gzipped;        // the whole file is gzip-compressed
+  int64_t offset;      // first byte of the unit's header in the (inflated) file
+  int64_t size;        // bytes of the unit as it stands in the file, header and data
+  char name[kFITSExtensionNameCapacity];  // EXTNAME of an extension, or empty
+  char compression[kFITSExtensionNameCapacity];  // ZCMPTYPE of a compressed image, or empty
+};
+
+enum FITSReadOutcome : int16_t {
+  FITS_READ_DONE = 0,
+  FITS_READ_FAILED = 1,    // not FITS, damaged, too large, or no memory
+  FITS_READ_NO_IMAGE = 2,  // a FITS file, but without any image
+};
+
+// True when the file at `path` starts with gzip's signature.
+bool IsGzipFile(const char* path);
+
+// True when `path` (inflated first when gzip-compressed) starts with a FITS header.
+bool HoldsFITSHeader(const char* path);
+
+// The image the file at `path` shows: the primary array when it holds samples,
+// else the first image extension.  `source` says where it came from, `outcome`
+// why there is none (either may be nullptr).
+FITSImage* ReadFITSImageFile(const char* path, FITSSource* source, FITSReadOutcome* outcome);
+
+// Bytes the data of the unit with this header take, fill not counted:
+// |BITPIX| / 8 x GCOUNT x (PCOUNT + NAXIS1 x ... x NAXISn), random groups' NAXIS1
+// of 0 left out.  False when the numbers are negative or overflow.
+bool FITSUnitDataBytes(FITSHeader header, int64_t* bytes);
+
+// The inflated contents of a gzip file, in memory the caller frees with FreeMemory;
+// nullptr when it can't be read or memory runs out.
+unsigned char* InflateGzipFile(const char* path, std::size_t* size);
+
+}  // namespace quillet

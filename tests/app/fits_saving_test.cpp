@@ -1,0 +1,120 @@
+// Saving FITS documents without losing data: samples that no longer fit the
+// file's type are never wrapped (the user chooses floats, clamping, or not to
+// save), and a FITS file without any image is refused with a message saying so.
+#include <cmath>
+
+#include "app/document_commands.h"
+#include "app_test_support.h"
+#include "display/window/image_window.h"
+#include "image/fits_file.h"
+#include "resources/dialog_templates.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/test_harness.h"
+#include "toolkit/user_actions.h"
+
+namespace quillet {
+namespace {
+
+constexpr int16_t kFile = 1, kSave = 5;
+constexpr int16_t kOK = 1, kCancel = 2, kClamp = 5;
+
+using FITSSavingTest = AppTest;
+
+// What the file at `path` holds now.
+struct Saved {
+  int32_t bitpix;
+  double bzero;
+  float first, second;
+};
+Saved ReadSaved(const std::string& path) {
+  Image* image = OpenFITSImage(path.c_str());
+  EXPECT_NE(image, nullptr);
+  if (!image) return {};
+  Saved saved{GetImageFITS(image)->bitpix, GetImageFITS(image)->bzero, GetImageSample(image, 0, 0, 0),
+              GetImageSample(image, 0, 0, 1)};
+  DestroyImage(image);
+  return saved;
+}
+
+TEST_F(FITSSavingTest, SamplesThatNoLongerFitAskForFloatsClampingOrCancel) {
+  const std::string path = MakeTestFolder("fits_saving") + "/dark.fit";
+  WriteFitsFixture(path, 16, 32768.0, 1.0, 8, 6);
+  const std::string before = ReadWholeFile(path);
+  Window* window = OpenDocument(path.c_str());
+  ASSERT_NE(window, nullptr);
+  Image* image = GetImageWindowImage(window);
+  auto change = [&] {
+    GetImageRow(image, 0, 0)[0] = -1.0f;  // a dark subtraction below zero
+    GetImageRow(image, 0, 0)[1] = 5.11f;  // smoothed
+    SetImageWindowModified(window, 1);
+  };
+
+  change();
+  ScriptDialog([](Window* dialog) { ClickItem(dialog, kCancel); });
+  Choose(kFile, kSave);
+  EXPECT_EQ(LastDialogTemplate(), DLG_SAMPLES_DONT_FIT);
+  EXPECT_EQ(ReadWholeFile(path), before) << "Cancel saves nothing";
+  EXPECT_TRUE(GetImageWindowModified(window));
+
+  ScriptDialog([](Window* dialog) {
+    ClickItem(dialog, kClamp);
+    ClickItem(dialog, kOK);
+  });
+  Choose(kFile, kSave);
+  Saved clamped = ReadSaved(path);
+  EXPECT_EQ(clamped.bitpix, 16);
+  EXPECT_EQ(clamped.bzero, 32768.0);
+  EXPECT_EQ(clamped.first, 0.0f);
+  EXPECT_EQ(clamped.second, 5.0f);
+  EXPECT_EQ(GetImageSample(image, 0, 0, 1), 5.0f) << "the window shows what the file holds";
+  EXPECT_FALSE(GetImageWindowModified(window));
+
+  change();
+  ScriptDialog([](Window* dialog) { ClickItem(dialog, kOK); });  // floating point is the default
+  Choose(kFile, kSave);
+  Saved floats = ReadSaved(path);
+  EXPECT_EQ(floats.bitpix, -32);
+  EXPECT_EQ(floats.bzero, 0.0);
+  EXPECT_EQ(floats.first, -1.0f);
+  EXPECT_EQ(floats.second, 5.11f);
+  EXPECT_EQ(CountPendingScripts(), 0);
+
+  // Samples that fit are saved without a question.
+  SetImageWindowModified(window, 1);
+  Choose(kFile, kSave);
+  EXPECT_EQ(CountUnscriptedQuestions(), 0);
+  EXPECT_FALSE(GetImageWindowModified(window));
+}
+
+TEST_F(FITSSavingTest, AFileWithoutAnImageIsRefusedAsSuch) {
+  const std::string path = MakeTestFolder("fits_no_image") + "/catalogue.fits";
+  // An empty primary array and one binary table of two 4-byte rows.
+  auto card = [](std::string text) {
+    text.resize(80, ' ');
+    return text;
+  };
+  std::string bytes = card("SIMPLE  =                    T") + card("BITPIX  =                    8") +
+                      card("NAXIS   =                    0") + card("EXTEND  =                    T") + card("END");
+  bytes.resize(2880, ' ');
+  std::string table = card("XTENSION= 'BINTABLE'") + card("BITPIX  =                    8") +
+                      card("NAXIS   =                    2") + card("NAXIS1  =                    4") +
+                      card("NAXIS2  =                    2") + card("PCOUNT  =                    0") +
+                      card("GCOUNT  =                    1") + card("TFIELDS =                    1") +
+                      card("TFORM1  = '1J      '") + card("END");
+  table.resize(2880, ' ');
+  std::string data(8, '\x01');
+  data.resize(2880, '\0');
+  std::FILE* stream = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(stream, nullptr);
+  std::fputs((bytes + table).c_str(), stream);
+  std::fwrite(data.data(), 1, data.size(), stream);
+  std::fclose(stream);
+  ScriptAlert(ALERT_ANSWER_OK);
+  EXPECT_EQ(OpenDocument(path.c_str()), nullptr);
+  EXPECT_STREQ(LastAlertText(),
+               "Quillet can't open the file \"catalogue.fits\"!  It is a FITS file, but it holds no image: only "
+               "tables, random groups or an empty primary array.");
+}
+
+}  // namespace
+}  // namespace quillet
