@@ -105,6 +105,18 @@ TEST(CliAlign, AWholePixelShiftIsFoundAndUndone) {
   const double expected[] = {1, 0, 3, 0, 1, -2};
   const double found[] = {a, b, c, d, e, f};
   for (int i = 0; i < 6; ++i) EXPECT_NEAR(found[i], expected[i], 0.005) << i;
+  // Every sample lands where the true shift puts it: (c, j) shows IN's (c + 3, j - 2).
+  std::FILE* stream = std::fopen((Scratch() / "out.fit").c_str(), "rb");
+  ASSERT_NE(stream, nullptr);
+  FITSImage* aligned = ReadFITSFile(stream);
+  std::fclose(stream);
+  ASSERT_NE(aligned, nullptr);
+  int wrong = 0;
+  for (int j = 0; j < 64; ++j)
+    for (int k = 0; k < 64; ++k)
+      wrong += aligned->data[0][j][k] != (k + 3 < 64 && j >= 2 ? StarField(k + 3, j - 2, 3, -2) : 0.0f);
+  EXPECT_EQ(wrong, 0);
+  FreeFITSImage(aligned);
 }
 
 }  // namespace
