@@ -47,6 +47,9 @@ constexpr CliCommandEntry kCommands[] = {
 void PrintUsage(std::FILE* stream) {
   std::fprintf(stream, "usage: quillet-cli COMMAND ARGUMENTS...\n       quillet-cli --help\ncommands:\n");
   for (const CliCommandEntry& entry : kCommands) std::fprintf(stream, "  quillet-cli %s %s\n", entry.name, entry.usage);
+  std::fprintf(stream,
+               "exit status: 0 done, 1 bad arguments, 2 an input can't be read (or used), 3 an output can't be\n"
+               "  written, 4 the camera can't be opened or fails, 5 out of memory, 130 stopped by Ctrl+C\n");
 }
 
 }  // namespace
