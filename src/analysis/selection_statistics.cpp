@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace quillet {
 namespace {
@@ -111,9 +112,22 @@ void MeasureRectangle(SamplePlane plane, int16_t left, int16_t top, int16_t righ
     return;
   }
   double mean = 0.0, squares = 0.0;
+  std::vector<float> finite;
   for (int32_t row = top; row <= bottom; ++row) {
     const float* values = plane[row] + left;
-    const RowSummary summary = SummarizeRow(values, width);
+    RowSummary summary = SummarizeRow(values, width);
+    int32_t used = width;
+    // Sums of finite floats stay finite in double, so a sum that is not finite
+    // tells of a sample that is not; that row is measured again without them.
+    if (!std::isfinite(summary.distances) || !std::isfinite(summary.squares)) {
+      finite.clear();
+      for (int32_t k = 0; k < width; ++k)
+        if (std::isfinite(values[k])) finite.push_back(values[k]);
+      used = static_cast<int32_t>(finite.size());
+      s.nonfinite += width - used;
+      if (used == 0) continue;
+      summary = SummarizeRow(finite.data(), used);
+    }
     if (summary.minimum < minimum) {
       const int32_t at = FirstColumnOf(values, width, summary.minimum);
       minimum = values[at];
@@ -128,19 +142,19 @@ void MeasureRectangle(SamplePlane plane, int16_t left, int16_t top, int16_t righ
     }
     // The row's squared deviations about its own mean; rounding can leave a
     // flat row a hair below zero.
-    const double rowOffset = summary.distances / width;
+    const double rowOffset = summary.distances / used;
     const double rowSquares = std::fmax(summary.squares - summary.distances * rowOffset, 0.0);
     const double rowMean = summary.shift + rowOffset;
-    const double before = s.count, after = before + width;
+    const double before = s.count, after = before + used;
     const double delta = rowMean - mean;
-    mean += delta * width / after;
-    squares += rowSquares + delta * delta * before * width / after;
-    s.sum += summary.shift * width + summary.distances;
-    s.count += width;
+    mean += delta * used / after;
+    squares += rowSquares + delta * delta * before * used / after;
+    s.sum += summary.shift * used + summary.distances;
+    s.count += used;
   }
   s.minimum = minimum;
   s.maximum = maximum;
-  s.mean = s.sum / s.count;
+  s.mean = s.count > 0 ? s.sum / s.count : 0.0;
   if (s.count >= 2) {
     const double variance = squares / (s.count - 1);
     s.standardDeviation = variance > 0.0 && std::isfinite(variance) ? std::sqrt(variance) : 0.0;
@@ -170,6 +184,7 @@ bool ComputeSelectionStatistics(const Image* image, ImageObject* selection) {
   SetObjectValue(selection, STAT_MAXIMUM_ROW, s.maximumRow);
   SetObjectValue(selection, STAT_MEAN, s.mean);
   SetObjectSecondValue(selection, SLOT_STDDEV, s.standardDeviation);
+  SetObjectSecondValue(selection, kNonFiniteSlot, s.nonfinite);
   return true;
 }
 
@@ -185,6 +200,7 @@ void ReadSelectionStatistics(const ImageObject* selection, SelectionStatistics* 
   s.maximumRow = static_cast<int16_t>(GetObjectValue(selection, STAT_MAXIMUM_ROW));
   s.mean = GetObjectValue(selection, STAT_MEAN);
   s.standardDeviation = GetObjectSecondValue(selection, SLOT_STDDEV);
+  s.nonfinite = static_cast<int32_t>(GetObjectSecondValue(selection, kNonFiniteSlot));
   *statistics = s;
 }
 

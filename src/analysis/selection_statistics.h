@@ -6,7 +6,9 @@
 // - The rectangle is inclusive (left..right, top..bottom) and is read in row
 //   order, each row from left to right; a minimum or maximum keeps the first
 //   pixel that reached it (ties keep the earlier pixel).
-// - NaN samples never become the minimum or maximum; they do enter the sums.
+// - Samples that are not finite (NaN, +inf, -inf) are left out of everything
+//   and only counted: one of them would otherwise make the sums infinite or NaN
+//   and the standard deviation meaningless.
 // - The standard deviation is computed about the mean in a second pass, so it is
 //   never negative and never NaN for finite data, however flat the data.
 #pragma once
@@ -20,18 +22,20 @@
 namespace quillet {
 
 struct SelectionStatistics {
-  int32_t count;
+  int32_t count;      // finite samples measured
+  int32_t nonfinite;  // samples left out: NaN or infinite
   double sum;
   double minimum;  // +infinity when no sample compared below it
   int16_t minimumColumn, minimumRow;
   double maximum;  // -infinity likewise
   int16_t maximumColumn, maximumRow;
-  double mean;               // 0 without samples
+  double mean;               // 0 without finite samples
   double standardDeviation;  // 0 with fewer than two samples
 };
 
 // Slots of the selection's first value array (the standard deviation is slot
-// SLOT_STDDEV of the second array).
+// SLOT_STDDEV of the second array, the count of non-finite samples its slot
+// kNonFiniteSlot).
 enum StatisticsSlot : int {
   STAT_COUNT = 1,
   STAT_SUM = 2,
@@ -43,6 +47,7 @@ enum StatisticsSlot : int {
   STAT_MAXIMUM_ROW = 8,
   STAT_MEAN = 9,
 };
+constexpr int kNonFiniteSlot = 10;
 
 // Measures plane rows top..bottom, columns left..right; the caller keeps the
 // rectangle within the plane.

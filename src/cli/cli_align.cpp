@@ -1,6 +1,7 @@
 // Registering frames on one another: align matches the stars of two files and
 // resamples one onto the other as Align to does; stack aligns every frame to a
-// reference with sub-pixel interpolation and combines them.
+// reference with sub-pixel interpolation and combines them, leaving out (and
+// naming) the frames whose stars can't be matched.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -56,22 +57,30 @@ bool ParseMethod(const char* name, StackMethod* method) {
   return false;
 }
 
+enum FrameOutcome { FRAME_ADDED, FRAME_LEFT_OUT, FRAME_NO_MEMORY };
+
 // Matches `image` to the reference and adds its Lanczos resampling onto the
-// reference's grid to `aligned`; a status of CliStatus.
-int AddAlignedFrame(const Image* reference, const Image* image, const char* path, std::vector<FITSImage*>* aligned) {
+// reference's grid to `aligned`.  A frame that can't be matched is left out,
+// with a message saying which and why.
+FrameOutcome AddAlignedFrame(const Image* reference, const Image* image, const char* path,
+                             std::vector<FITSImage*>* aligned) {
   if (GetImagePlaneCount(image) != GetImagePlaneCount(reference)) {
-    std::fprintf(stderr, "quillet-cli: %s has a different number of planes than the reference\n", path);
-    return CLI_READ_FAILED;
+    std::fprintf(stderr, "quillet-cli: %s has a different number of planes than the reference; left out\n", path);
+    return FRAME_LEFT_OUT;
   }
   StarMatch match;
-  if (!MatchToReference(reference, image, path, &match)) return CLI_READ_FAILED;
+  if (!MatchImages(reference, image, &match)) {
+    std::fprintf(stderr, "quillet-cli: no transform found: the stars of %s do not match those of the reference; left out\n",
+                 path);
+    return FRAME_LEFT_OUT;
+  }
   std::printf("%s ", path);
   PrintMatch(match);
   FITSImage* frame = NewFrameLike(reference, path);
-  if (!frame) return CLI_READ_FAILED;
+  if (!frame) return FRAME_NO_MEMORY;
   ResampleLanczos(GetImageFITS(image), frame, match.matrix);
   aligned->push_back(frame);
-  return CLI_OK;
+  return FRAME_ADDED;
 }
 
 // Replaces the image's samples and writes it as Save As does.
@@ -82,15 +91,18 @@ int WriteResult(Image* image, FITSImage* samples, const char* input, const char*
   return WriteDocumentOutput(image, FMT_FITS, DisplayOptions{}, input, output);
 }
 
-// A star list file: one star a line, "x y flux" (column, row, brightness).
-// Gives the stars brightest first, or false when the file can't be read or a
-// line is not three numbers.
+// A star list file: one star a line, "x y flux" (column, row, brightness);
+// blank lines and lines starting with "#" (after blanks) are passed over, as
+// catalogue tools write them.  Gives the stars brightest first, or false when
+// the file can't be read or another line is not three numbers.
 bool ReadStarList(const char* path, std::vector<StarPosition>* stars) {
   std::FILE* stream = std::fopen(path, "r");
   if (!stream) return false;
   char line[256];
   bool valid = true;
   while (valid && std::fgets(line, sizeof line, stream)) {
+    char first;
+    if (std::sscanf(line, " %c", &first) != 1 || first == '#') continue;
     StarPosition star;
     char extra;
     valid = std::sscanf(line, "%lf %lf %lf %c", &star.x, &star.y, &star.flux, &extra) == 3;
@@ -137,6 +149,8 @@ int RunAlignCommand(int argc, char** argv) {
     if (FITSImage* aligned = NewFrameLike(image, inputPath)) {
       ApplyAlignment(GetImageFITS(image), aligned, match.matrix);
       status = WriteResult(image, aligned, inputPath, output);
+    } else {
+      status = CLI_OUT_OF_MEMORY;
     }
   }
   DestroyImage(image);
@@ -156,8 +170,13 @@ int RunStackCommand(int argc, char** argv) {
   int status = CLI_OK;
   for (int i = 5; i < argc && status == CLI_OK; ++i) {
     Image* image = ReadInput(argv[i]);
-    status = image ? AddAlignedFrame(reference, image, argv[i], &aligned) : CLI_READ_FAILED;
+    if (!image) status = CLI_READ_FAILED;
+    else if (AddAlignedFrame(reference, image, argv[i], &aligned) == FRAME_NO_MEMORY) status = CLI_OUT_OF_MEMORY;
     DestroyImage(image);
+  }
+  if (status == CLI_OK && aligned.empty()) {
+    std::fprintf(stderr, "quillet-cli: nothing to stack: no frame could be matched to the reference\n");
+    status = CLI_READ_FAILED;
   }
   if (status == CLI_OK) {
     // The stack is a new floating-point picture of the reference's size.
@@ -172,7 +191,7 @@ int RunStackCommand(int argc, char** argv) {
       DestroyImage(stacked);
     } else {
       PrintFileMessage(STR_NO_MEMORY, referencePath);
-      status = CLI_READ_FAILED;
+      status = CLI_OUT_OF_MEMORY;
     }
   }
   for (FITSImage* frame : aligned) FreeFITSImage(frame);

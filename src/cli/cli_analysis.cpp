@@ -63,7 +63,7 @@ int OpenWithRectangle(int argc, char** argv, const char* name, Image** image, Im
   if (!*rectangle) {
     PrintFileMessage(STR_NO_MEMORY, argv[1]);
     DestroyImage(*image);
-    return CLI_READ_FAILED;
+    return CLI_OUT_OF_MEMORY;
   }
   return CLI_OK;
 }
@@ -77,9 +77,11 @@ int RunStatsCommand(int argc, char** argv) {
   ComputeSelectionStatistics(image, selection);
   SelectionStatistics s;
   ReadSelectionStatistics(selection, &s);
-  std::printf("count=%ld sum=%.17g min=%.17g mincol=%d minrow=%d max=%.17g maxcol=%d maxrow=%d mean=%.17g std=%.17g\n",
-              static_cast<long>(s.count), s.sum, s.minimum, s.minimumColumn, s.minimumRow, s.maximum,
-              s.maximumColumn, s.maximumRow, s.mean, s.standardDeviation);
+  std::printf(
+      "count=%ld sum=%.17g min=%.17g mincol=%d minrow=%d max=%.17g maxcol=%d maxrow=%d mean=%.17g std=%.17g "
+      "nonfinite=%ld\n",
+      static_cast<long>(s.count), s.sum, s.minimum, s.minimumColumn, s.minimumRow, s.maximum, s.maximumColumn,
+      s.maximumRow, s.mean, s.standardDeviation, static_cast<long>(s.nonfinite));
   FreeImageObject(selection);
   DestroyImage(image);
   return CLI_OK;
@@ -116,7 +118,7 @@ int RunFitCommand(int argc, char** argv) {
                 GetObjectValue(object, SLOT_CENTER_Y), GetObjectValue(object, SLOT_WIDTH));
   } else {
     std::fprintf(stderr, "%s\n", outcome == PROFILE_NOT_FITTED ? kProfileNotFittedText : "out of memory");
-    status = CLI_READ_FAILED;
+    status = outcome == PROFILE_NOT_FITTED ? CLI_READ_FAILED : CLI_OUT_OF_MEMORY;
   }
   FreeImageObject(object);
   FreeImageObject(selection);

@@ -233,7 +233,7 @@ int SetUpCamera(CaptureRun* run) {
   run->image = CreateImage("New Exposure", IMAGE_MONO, 1, height, width);
   if (!run->image || !PrepareDarkFrame(camera, width, height) || !PlanExposureList(camera)) {
     std::fprintf(stderr, "%s\n", FindStringResource(STR_NO_MEMORY));
-    return CLI_CAMERA_FAILED;
+    return CLI_OUT_OF_MEMORY;
   }
   return CLI_OK;
 }

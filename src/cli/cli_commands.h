@@ -3,8 +3,8 @@
 // A command is a function over its own arguments (argv[0] is the command name)
 // returning the process exit status: 0 success, 1 bad arguments, 2 an input file
 // can't be read, 3 an output file can't be created or written, 4 the camera can't
-// be opened or fails, 130 stopped by Ctrl+C (SIGINT), the status a shell gives a
-// program that signal ended.
+// be opened or fails, 5 memory ran out, 130 stopped by Ctrl+C (SIGINT), the
+// status a shell gives a program that signal ended.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,7 @@ enum CliStatus : int {
   CLI_READ_FAILED = 2,
   CLI_WRITE_FAILED = 3,
   CLI_CAMERA_FAILED = 4,
+  CLI_OUT_OF_MEMORY = 5,
   CLI_INTERRUPTED = 130,
 };
 
@@ -101,8 +102,9 @@ Image* ReadInputImage(const char* path);
 
 // Gives the image a new sample set of the given size (carrying the samples over
 // with `copy`) and the previous one back, or nullptr when the size is not one the
-// program holds or memory runs out (reported on standard error).
-FITSImage* ResizeSamples(Image* image, int64_t columns, int64_t rows, bool copy);
+// program holds (*failure = CLI_USAGE) or memory runs out (CLI_OUT_OF_MEMORY),
+// reported on standard error.
+FITSImage* ResizeSamples(Image* image, int64_t columns, int64_t rows, bool copy, int* failure);
 
 // Processing (cli_process.cpp): operations applied left to right as the
 // program's Process commands, RGB combination and separation.

@@ -74,7 +74,7 @@ int WriteDocumentOutput(Image* image, FileFormat format, const DisplayOptions& o
   if (NeedsDisplayedPicture(format) && !ApplyDisplayOptions(options, &view)) {
     FreeDisplayBitmap(view.bitmap);
     PrintFileMessage(STR_NO_MEMORY, input);
-    return CLI_WRITE_FAILED;
+    return CLI_OUT_OF_MEMORY;
   }
   if (format == FMT_FITS) {
     FITSImage* fits = GetImageFITS(image);

@@ -64,7 +64,7 @@ int RunHistogramCommand(int argc, char** argv) {
   }
   ImageObject* selection = NewImageObject(OBJECT_RECTANGLE, left, top, right, bottom);
   HistogramRecord* histogram = selection ? ComputeSelectionHistogram(image, selection) : nullptr;
-  int status = CLI_WRITE_FAILED;
+  int status = CLI_OUT_OF_MEMORY;
   if (histogram)
     status = WriteOutputFile(argv[3], &WriteText, histogram);
   else

@@ -28,8 +28,9 @@ int MosaicFiles(Image* a, Image* b, const char* pathA, const char* output) {
                                                GetImageHeight(b), toA.matrix);
   if (!Register(a, b, &toB)) return CLI_READ_FAILED;
   // A canvas no image can have (a wild map) is refused here, with its size.
-  FITSImage* before = ResizeSamples(a, canvas.columns, canvas.rows, false);
-  if (!before) return CLI_USAGE;
+  int failure;
+  FITSImage* before = ResizeSamples(a, canvas.columns, canvas.rows, false, &failure);
+  if (!before) return failure;
   MosaicSamples(before, GetImageFITS(b), GetImageFITS(a), &canvas, toB.matrix);
   FreeFITSImage(before);
   ComputeImageStatistics(a);

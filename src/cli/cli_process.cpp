@@ -134,7 +134,10 @@ bool ParseOperation(int argc, char** argv, int* index, Operation* operation) {
   if (*index >= argc) return false;
   const char* value = argv[(*index)++];
   switch (operation->row->value) {
-    case VALUE_NUMBERS: return ParseNumbers(value, operation);
+    case VALUE_NUMBERS:
+      // A constant beyond the float range is as unusable as one that is no number.
+      return ParseNumbers(value, operation) &&
+             (operation->row->kind != OP_CONSTANT || IsUsableConstant(operation->numbers[0]));
     case VALUE_FILE: operation->path = value; return true;
     default: break;
   }
@@ -152,6 +155,7 @@ int Apply(Image* image, const Operation& op) {
   const double* n = op.numbers;
   const int32_t columns = fits->naxis1, rows = fits->naxis2;
   FITSImage* previous = nullptr;
+  int failure = CLI_OK;
   switch (op.row->kind) {
     case OP_CONSTANT:
       ArithmeticWithConstant(fits, static_cast<ArithmeticOperation>(op.row->code), static_cast<float>(n[0]));
@@ -171,8 +175,7 @@ int Apply(Image* image, const Operation& op) {
                   static_cast<float>(n[3]));
       return CLI_OK;
     case OP_INVERT:
-      ComputeImageStatistics(image);
-      InvertSamples(fits, GetImageMinimum(image), GetImageMaximum(image));
+      InvertSamples(fits);
       return CLI_OK;
     case OP_BALANCE:
       if (GetImageType(image) != IMAGE_RGB) {
@@ -182,34 +185,34 @@ int Apply(Image* image, const Operation& op) {
       BalanceSamples(fits, n);
       return CLI_OK;
     case OP_FLIP:
-      if (!(previous = ResizeSamples(image, columns, rows, false))) return CLI_USAGE;
+      if (!(previous = ResizeSamples(image, columns, rows, false, &failure))) return failure;
       FlipSamples(previous, GetImageFITS(image), op.choice == 6);
       break;
     case OP_TRIM:
       previous = ResizeSamples(image, int64_t{columns} - int64_t(n[0]) - int64_t(n[1]),
-                               int64_t{rows} - int64_t(n[2]) - int64_t(n[3]), false);
-      if (!previous) return CLI_USAGE;
+                               int64_t{rows} - int64_t(n[2]) - int64_t(n[3]), false, &failure);
+      if (!previous) return failure;
       TrimSamples(previous, GetImageFITS(image), static_cast<int32_t>(n[0]), static_cast<int32_t>(n[2]));
       break;
     case OP_SHIFT:
-      if (!(previous = ResizeSamples(image, columns, rows, true))) return CLI_USAGE;
+      if (!(previous = ResizeSamples(image, columns, rows, true, &failure))) return failure;
       ShiftSamples(previous, GetImageFITS(image), -1, n[0], n[1], op.wrap);
       break;
     case OP_SCALE:
-      previous = ResizeSamples(image, ScaledLength(columns, n[0]), ScaledLength(rows, n[1]), false);
-      if (!previous) return CLI_USAGE;
+      previous = ResizeSamples(image, ScaledLength(columns, n[0]), ScaledLength(rows, n[1]), false, &failure);
+      if (!previous) return failure;
       ScaleSamples(previous, GetImageFITS(image), n[0], n[1]);
       break;
     case OP_ROTATE: {
       const RotationPlan plan = PlanRotation(columns, rows, n[0]);
-      if (!(previous = ResizeSamples(image, plan.columns, plan.rows, false))) return CLI_USAGE;
+      if (!(previous = ResizeSamples(image, plan.columns, plan.rows, false, &failure))) return failure;
       RotatePlannedSamples(previous, GetImageFITS(image), &plan);
       break;
     }
     case OP_CONVOLVE: {
       Kernel kernel;
       GetConvolutionKernel(op.choice, &kernel);
-      if (!(previous = ResizeSamples(image, columns, rows, false))) return CLI_USAGE;
+      if (!(previous = ResizeSamples(image, columns, rows, false, &failure))) return failure;
       ConvolveSamples(previous, GetImageFITS(image), &kernel);
       break;
     }
@@ -224,7 +227,8 @@ int WriteFits(Image* image, const char* input, const char* output) {
 
 }  // namespace
 
-FITSImage* ResizeSamples(Image* image, int64_t columns, int64_t rows, bool copy) {
+FITSImage* ResizeSamples(Image* image, int64_t columns, int64_t rows, bool copy, int* failure) {
+  *failure = CLI_USAGE;
   if (!IsImageSizeAllowed(columns, rows)) {
     std::fprintf(stderr, "quillet-cli: can't make an image of %lld x %lld pixels: each side must be 1 to %d pixels\n",
                  static_cast<long long>(columns), static_cast<long long>(rows), kMaxAxisLength);
@@ -235,6 +239,7 @@ FITSImage* ResizeSamples(Image* image, int64_t columns, int64_t rows, bool copy)
                                        previous->naxis3, copy);
   if (!resized) {
     std::fprintf(stderr, "quillet-cli: out of memory\n");
+    *failure = CLI_OUT_OF_MEMORY;
     return nullptr;
   }
   SetImageFITS(image, resized);
@@ -302,7 +307,7 @@ int RunCombineCommand(int argc, char** argv) {
       DestroyImage(image);
     } else {
       PrintFileMessage(STR_NO_MEMORY, argv[1]);
-      status = CLI_WRITE_FAILED;
+      status = CLI_OUT_OF_MEMORY;
     }
   }
   for (Image* component : components) DestroyImage(component);
@@ -322,7 +327,7 @@ int RunSeparateCommand(int argc, char** argv) {
     Image* plane = CreateImage(GetImageTitle(source), IMAGE_MONO, 1, GetImageHeight(source), GetImageWidth(source));
     if (!plane) {
       PrintFileMessage(STR_NO_MEMORY, argv[1]);
-      status = CLI_WRITE_FAILED;
+      status = CLI_OUT_OF_MEMORY;
       break;
     }
     CopyPlaneSamples(GetImageFITS(source), c, GetImageFITS(plane));

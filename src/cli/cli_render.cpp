@@ -101,7 +101,7 @@ int RunRenderCommand(int argc, char** argv) {
   int status = CLI_OK;
   if (!ApplyDisplayOptions(options, &view)) {
     PrintFileMessage(STR_NO_MEMORY, input);
-    status = CLI_WRITE_FAILED;
+    status = CLI_OUT_OF_MEMORY;
   } else {
     status = WriteOutputFile(output, &WriteRenderedPicture, view.bitmap);
   }

@@ -51,7 +51,9 @@ void PrintUsage(std::FILE* stream) {
   for (const CliCommandEntry& entry : kCommands) std::fprintf(stream, "  quillet-cli %s %s\n", entry.name, entry.usage);
   std::fprintf(stream,
                "  --bitpix 8|16|32|64|-32|-64: the FITS data type of the result (rounded and clamped to it);\n"
-               "  without it a result whose samples no longer fit its type is written as BITPIX -32\n");
+               "  without it a result whose samples no longer fit its type is written as BITPIX -32\n"
+               "exit status: 0 done, 1 bad arguments, 2 an input can't be read (or used), 3 an output can't be\n"
+               "  written, 4 the camera can't be opened or fails, 5 out of memory, 130 stopped by Ctrl+C\n");
 }
 
 // Takes "--bitpix N" out of the arguments (anywhere after the command name) and

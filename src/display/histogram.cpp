@@ -115,7 +115,10 @@ bool FindSelectionRange(const Image* image, const ImageObject* selection, float*
   float minimum = INFINITY, maximum = -INFINITY;
   for (int16_t row = top; row <= bottom; ++row) {
     const float* samples = GetImageRow(image, 0, row);
+    // Only finite samples give the range: one infinity would stretch it
+    // beyond any bin width (and NaN has no place in it).
     for (int16_t column = left; column <= right; ++column) {
+      if (!std::isfinite(samples[column])) continue;
       if (samples[column] < minimum) minimum = samples[column];
       if (samples[column] > maximum) maximum = samples[column];
     }
@@ -138,7 +141,8 @@ void FillHistogram(const Image* image, const ImageObject* selection, HistogramRe
     const float* samples = GetImageRow(image, 0, row);
     for (int16_t column = left; column <= right; ++column) {
       // Truncation toward zero puts values just below the lower edge in bin 0;
-      // a sample that is not a number fails both comparisons.
+      // a sample that is not a number fails both comparisons, and an infinite
+      // one lies beyond the bins.
       const double bin = (samples[column] - lowerEdge) / binWidth;
       if (bin > -1.0 && bin < record->binCount) ++record->counts[static_cast<int32_t>(bin)];
     }

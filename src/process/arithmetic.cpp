@@ -4,6 +4,7 @@
 #include "process/arithmetic.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "process/row_bands.h"
 
@@ -71,11 +72,22 @@ void ArithmeticWithImage(FITSImage* image, ArithmeticOperation operation, const 
   }
 }
 
-void InvertSamples(FITSImage* image, double minimum, double maximum) {
-  const double sum = minimum + maximum;
+void InvertSamples(FITSImage* image) {
+  float minimum = INFINITY, maximum = -INFINITY;
+  for (int32_t p = 0; p < image->naxis3; ++p)
+    for (int32_t r = 0; r < image->naxis2; ++r)
+      for (const float* a = image->data[p][r]; a < image->data[p][r] + image->naxis1; ++a)
+        if (std::isfinite(*a)) minimum = std::fmin(minimum, *a), maximum = std::fmax(maximum, *a);
+  const double sum = static_cast<double>(minimum) + maximum;
   ForEachRow(image, [sum](float* a, int32_t n) {
-    for (int32_t k = 0; k < n; ++k) a[k] = static_cast<float>(sum - a[k]);
+    for (int32_t k = 0; k < n; ++k)
+      if (std::isfinite(a[k])) a[k] = static_cast<float>(sum - a[k]);
   });
+}
+
+bool IsUsableConstant(double constant) {
+  const float single = static_cast<float>(constant);
+  return std::isfinite(single) && (single != 0.0f || constant == 0.0);
 }
 
 }  // namespace quillet

@@ -26,7 +26,14 @@ enum ArithmeticOperation : int16_t {
 void ArithmeticWithConstant(FITSImage* image, ArithmeticOperation operation, float constant);
 void ArithmeticWithImage(FITSImage* image, ArithmeticOperation operation, const FITSImage* second);
 
-// Every sample v becomes minimum + maximum - v (computed in double).
-void InvertSamples(FITSImage* image, double minimum, double maximum);
+// Every finite sample v becomes minimum + maximum - v (computed in double), with
+// the finite samples' minimum and maximum over all planes; infinite and NaN
+// samples stay as they are, so that one of them can't spoil the whole image.
+void InvertSamples(FITSImage* image);
+
+// True when `constant` is usable as a 32-bit float: finite there, and not
+// rounded to 0 from a value that is not 0 (1e-50 would clear an image it
+// divides, 1e39 would fill with infinity an image it is added to).
+bool IsUsableConstant(double constant);
 
 }  // namespace quillet

@@ -13,6 +13,7 @@
 // - No user-interface dependency: the program and quillet-cli share these.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "image/fits_image.h"
@@ -24,6 +25,22 @@ namespace quillet {
 inline float SampleAt(const SamplePlane plane, int32_t columns, int32_t rows, double x, double y) {
   if (!(x >= 0.0 && y >= 0.0 && x < columns && y < rows)) return 0.0f;
   return plane[static_cast<int32_t>(y)][static_cast<int32_t>(x)];
+}
+
+// A position from a fitted map (alignment, mosaic) carries the fit's rounding
+// and the star positions' scatter: 2.9999999999997 where the user's stars lie
+// 3 pixels apart.  Truncated as it stands, that reads the neighbouring pixel,
+// so a position this close to a whole pixel is taken as that pixel.  The
+// tolerance lies well above the fit's rounding and the matcher's precision on
+// identical stars (about 1e-4 pixel) and well below any offset a user means.
+constexpr double kWholePixelTolerance = 0.01;
+inline double SnapToWholePixel(double position) {
+  const double whole = std::nearbyint(position);
+  return std::fabs(position - whole) <= kWholePixelTolerance ? whole : position;
+}
+// SampleAt at a position a fitted map gives, whole pixels taken as meant.
+inline float MappedSampleAt(const SamplePlane plane, int32_t columns, int32_t rows, double x, double y) {
+  return SampleAt(plane, columns, rows, SnapToWholePixel(x), SnapToWholePixel(y));
 }
 
 // Mirror left to right (horizontal) or top to bottom; target of the same size.

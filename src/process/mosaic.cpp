@@ -26,8 +26,8 @@ MosaicCanvas PlanMosaicCanvas(int32_t bColumns, int32_t bRows, int32_t aColumns,
                                 {0.0, double(aRows)}};
   bool wild = false;
   for (const auto& corner : corners) {
-    const double x = aToB[0][0] * corner[0] + aToB[1][0] * corner[1] + aToB[2][0];
-    const double y = aToB[0][1] * corner[0] + aToB[1][1] * corner[1] + aToB[2][1];
+    const double x = SnapToWholePixel(aToB[0][0] * corner[0] + aToB[1][0] * corner[1] + aToB[2][0]);
+    const double y = SnapToWholePixel(aToB[0][1] * corner[0] + aToB[1][1] * corner[1] + aToB[2][1]);
     if (!std::isfinite(x) || !std::isfinite(y)) wild = true;
     if (x < minX) minX = std::trunc(ClampBound(x));
     if (x > maxX) maxX = std::trunc(ClampBound(x));
@@ -50,8 +50,8 @@ void MosaicSamples(const FITSImage* b, const FITSImage* a, FITSImage* target, co
       for (int32_t k = 0; k < target->naxis1; ++k) {
         const double x = static_cast<double>(canvas->left + k);
         const bool inB = x >= 0.0 && y >= 0.0 && x < b->naxis1 && y < b->naxis2;
-        const double u = bToA[0][0] * x + bToA[1][0] * y + bToA[2][0];
-        const double v = bToA[0][1] * x + bToA[1][1] * y + bToA[2][1];
+        const double u = SnapToWholePixel(bToA[0][0] * x + bToA[1][0] * y + bToA[2][0]);
+        const double v = SnapToWholePixel(bToA[0][1] * x + bToA[1][1] * y + bToA[2][1]);
         const bool inA = u >= 0.0 && v >= 0.0 && u < a->naxis1 && v < a->naxis2;
         const float bValue = inB ? bPlane[static_cast<int32_t>(y)][static_cast<int32_t>(x)] : 0.0f;
         const float aValue = inA ? SampleAt(aPlane, a->naxis1, a->naxis2, u, v) : 0.0f;

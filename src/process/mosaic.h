@@ -4,12 +4,14 @@
 // Invariants:
 // - Canvas bounds are in the coordinates of the image being enlarged (B): it
 //   starts as B's own area and grows to take in A's four corners mapped into B,
-//   each bound truncated toward zero.  Bounds that no image could have (a wild or
+//   each bound truncated toward zero after a corner within kWholePixelTolerance
+//   of a whole pixel is taken as that pixel (geometry.h), as the samples are.  Bounds that no image could have (a wild or
 //   non-finite map) come out as sizes far beyond 32767, never as wrapped values,
 //   so that the caller can refuse them before anything is allocated.
 // - Every plane is combined: plane p of the result takes B's plane p and A's plane
 //   p (A's plane 0 when A has fewer planes).  A sample of B is read at its whole
-//   position; A is read through the nearest-sample lookup (SampleAt).
+//   position; A is read through the nearest-sample lookup at map positions
+//   (MappedSampleAt).
 // - No user-interface dependency: the program and quillet-cli share these.
 #pragma once
 

@@ -69,7 +69,7 @@ void ApplyAlignment(const FITSImage* source, FITSImage* target, const double mat
         for (int32_t c = 0; c < columns; ++c) {
           const double x = matrix[0][0] * c + matrix[1][0] * j + matrix[2][0];
           const double y = matrix[0][1] * c + matrix[1][1] * j + matrix[2][1];
-          out[c] = SampleAt(source->data[p], sourceColumns, sourceRows, x, y);
+          out[c] = MappedSampleAt(source->data[p], sourceColumns, sourceRows, x, y);
         }
       }
     }

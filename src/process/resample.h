@@ -4,7 +4,9 @@
 // Two lookups:
 // - ApplyAlignment is Align to's nearest-sample lookup: every plane p, row j and
 //   column c take SampleAt(source plane p, map(c, j)) — truncated coordinates,
-//   0.0 outside, no interpolation.
+//   0.0 outside, no interpolation — with positions within kWholePixelTolerance
+//   of a whole pixel taken as that pixel (MappedSampleAt), so that a whole-pixel
+//   offset moves every sample by exactly that offset.
 // - ResampleLanczos interpolates with a Lanczos-3 kernel (6 × 6 samples around
 //   the position, weights normalised to sum 1), so that stacked stars stay sharp.
 //   Here a sample's value sits at its integer position (as star centres are
@@ -27,7 +29,7 @@
 
 namespace quillet {
 
-// target[p][j][c] = SampleAt(source[p], map(c, j)), for the target's size.
+// target[p][j][c] = MappedSampleAt(source[p], map(c, j)), for the target's size.
 void ApplyAlignment(const FITSImage* source, FITSImage* target, const double matrix[3][2]);
 
 // target[p][j][c] = the Lanczos-3 interpolation of source[p] at map(c, j), or NaN

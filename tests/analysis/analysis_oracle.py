@@ -23,12 +23,20 @@ def stats(args):
     for left, top, right, bottom in zip(*[iter(corners)] * 4):
         box = data[top:bottom + 1, left:right + 1].astype(np.float64)
         flat = box.ravel()
-        low, high = int(np.argmin(flat)), int(np.argmax(flat))
+        # Samples that are not finite are left out and counted.
+        finite = np.isfinite(flat)
+        low = int(np.argmin(np.where(finite, flat, np.inf)))
+        high = int(np.argmax(np.where(finite, flat, -np.inf)))
         width = right - left + 1
-        std = float(np.std(flat, ddof=1)) if flat.size > 1 else 0.0
-        print(flat.size, repr(float(flat.sum())), repr(float(flat[low])), left + low % width, top + low // width,
-              repr(float(flat[high])), left + high % width, top + high // width, repr(float(flat.mean())),
-              repr(std))
+        used = flat[finite]
+        if used.size == 0:
+            # Nothing to measure: the extremes keep their starting values.
+            print(0, 0.0, 'inf', 0, 0, '-inf', 0, 0, 0.0, 0.0, flat.size)
+            continue
+        std = float(np.std(used, ddof=1)) if used.size > 1 else 0.0
+        print(used.size, repr(float(used.sum())), repr(float(flat[low])), left + low % width, top + low // width,
+              repr(float(flat[high])), left + high % width, top + high // width, repr(float(used.mean())),
+              repr(std), flat.size - used.size)
 
 
 def annulus_background(data, column, row):

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -54,7 +55,8 @@ inline std::vector<std::string> RunOracle(const std::string& arguments) {
 inline std::vector<double> Numbers(const std::string& line) {
   std::vector<double> numbers;
   std::istringstream in(line);
-  for (double value; in >> value;) numbers.push_back(value);
+  // strtod, so that "inf" and "nan" read as numbers too.
+  for (std::string word; in >> word;) numbers.push_back(std::strtod(word.c_str(), nullptr));
   return numbers;
 }
 

@@ -31,7 +31,7 @@ void ExpectMatchesNumpy(const Image* image, const std::string& plane, const std:
     ReadSelectionStatistics(selection, &s);
     FreeImageObject(selection);
     const std::vector<double> want = Numbers(lines[i]);
-    ASSERT_EQ(want.size(), 10u) << lines[i];
+    ASSERT_EQ(want.size(), 11u) << lines[i];
     const std::string where = plane + " " + std::to_string(box.left) + "," + std::to_string(box.top) + "," +
                               std::to_string(box.right) + "," + std::to_string(box.bottom);
     EXPECT_EQ(s.count, want[0]) << where;
@@ -45,6 +45,7 @@ void ExpectMatchesNumpy(const Image* image, const std::string& plane, const std:
     EXPECT_NEAR(s.mean, want[8], 1e-12 * std::fabs(want[8]) + 1e-12) << where;
     EXPECT_NEAR(s.standardDeviation, want[9], 1e-9 * want[9] + 1e-12) << where;
     EXPECT_FALSE(std::isnan(s.standardDeviation)) << where;
+    EXPECT_EQ(s.nonfinite, want[10]) << where;
   }
 }
 
@@ -63,6 +64,12 @@ TEST(SelectionStatistics, RandomRectanglesAgreeWithNumpy) {
       {"constant", [](int, int, int) { return 1234.5f; }},
       // Near-constant large values: the one-pass formula loses everything here.
       {"flat", [&](int, int, int) { return 1.0e6f + (few(random) == 0 ? 0.0625f : 0.0f); }},
+      // NaN and infinities scattered among ordinary values: left out and counted.
+      {"nonfinite",
+       [&](int, int, int) {
+         const float specials[] = {NAN, INFINITY, -INFINITY};
+         return few(random) == 0 && few(random) == 0 ? specials[few(random) % 3] : wide(random);
+       }},
   };
   for (auto& field : fields) {
     Image* image = MakeImage(67, 41, field.value);

@@ -1,6 +1,7 @@
 // Process > Align to and Mosaic with, end to end: objects marked on small
 // images, the submenus chosen as a user does, the alerts in their order, the
 // samples and sizes after, and Edit > Undo.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "base/memory.h"
 #include "image/image_object.h"
 #include "image_window_fixtures.h"
+#include "process/geometry.h"
 #include "process/undo_history.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/test_harness.h"
@@ -206,6 +208,179 @@ TEST_F(AlignmentMenuTest, UnmarkedStarFramesAreAlignedByTheirStarsAndTheMatchIsR
       EXPECT_NEAR(Sample(window, 0, r, c), GetImageSample(expected, 0, r, c), 1e-3) << c << "," << r;
   DestroyImage(expected);
   (void)reference;
+}
+
+// The true transforms of the frames below: reference positions to positions in
+// the moved frame.
+struct TrueMap {
+  double m[3][2];
+  void Apply(double x, double y, double* u, double* v) const {
+    *u = m[0][0] * x + m[1][0] * y + m[2][0];
+    *v = m[0][1] * x + m[1][1] * y + m[2][1];
+  }
+};
+
+TrueMap OffsetBy(double dx, double dy) { return {{{1, 0}, {0, 1}, {dx, dy}}}; }
+
+// Turned counterclockwise by `degrees` about the centre of a frame of `size`,
+// then moved by (dx, dy).
+TrueMap TurnedBy(double degrees, double size, double dx, double dy) {
+  const double t = degrees * 3.14159265358979323846 / 180.0, c = std::cos(t), s = std::sin(t), o = size / 2;
+  // Rows grow downwards, so a counterclockwise turn on the screen is x' = c x + s y.
+  return {{{c, -s}, {s, c}, {o - c * o - s * o + dx, o + s * o - c * o + dy}}};
+}
+
+// An exact quarter turn of a square frame of `size` pixels, as pixel indexes.
+TrueMap QuarterTurns(int turns, double size) {
+  const double w = size - 1;
+  switch (turns) {
+    case 1: return {{{0, -1}, {1, 0}, {0, w}}};
+    case 2: return {{{-1, 0}, {0, -1}, {w, w}}};
+    default: return {{{0, 1}, {-1, 0}, {w, 0}}};
+  }
+}
+
+// The number of samples of `aligned` that differ from what `moved` holds at
+// the true position of each reference pixel (0.0 outside), read as the lookup
+// reads: truncated.  Within `slack` of a pixel boundary the pixel on either side
+// is accepted, since there the outcome rests on measurement, not on the map.
+int MisplacedSamples(const Image* aligned, const Image* moved, const TrueMap& truth, double slack) {
+  const int columns = GetImageWidth(moved), rows = GetImageHeight(moved);
+  auto value = [&](double x, double y) {
+    if (x < 0 || y < 0 || x >= columns || y >= rows) return 0.0f;
+    return GetImageSample(moved, 0, static_cast<int16_t>(y), static_cast<int16_t>(x));
+  };
+  int misplaced = 0;
+  for (int16_t j = 0; j < GetImageHeight(aligned); ++j)
+    for (int16_t c = 0; c < GetImageWidth(aligned); ++c) {
+      double x, y;
+      truth.Apply(c, j, &x, &y);
+      const float got = GetImageSample(aligned, 0, j, c);
+      bool found = false;
+      for (double cx : {std::floor(x - slack), std::floor(x + slack)})
+        for (double cy : {std::floor(y - slack), std::floor(y + slack)}) found = found || got == value(cx, cy);
+      misplaced += !found;
+    }
+  return misplaced;
+}
+
+// Marks the stars that lie inside both frames, named alike, at their true places.
+void MarkStars(Window* reference, Window* moved, const std::vector<star_field::FieldStar>& stars,
+               const TrueMap& truth, int size) {
+  int marked = 0;
+  char name[16];
+  for (const auto& star : stars) {
+    double u, v;
+    truth.Apply(star.x, star.y, &u, &v);
+    const auto inside = [&](double x, double y) { return x >= 3 && y >= 3 && x <= size - 3 && y <= size - 3; };
+    if (!inside(star.x, star.y) || !inside(u, v)) continue;
+    std::snprintf(name, sizeof name, "Object %d", ++marked);
+    Mark(reference, name, star.x, star.y);
+    Mark(moved, name, u, v);
+  }
+  ASSERT_GE(marked, 3);
+}
+
+TEST_F(AlignmentMenuTest, EveryAlignedSampleLandsWhereTheTrueTransformPutsIt) {
+  using namespace star_field;
+  constexpr int16_t kSize = 128;
+  RandomNumbers random{24};
+  auto whole = [&] { return std::floor(random.Uniform() * 41) - 20; };
+  auto fraction = [&] { return whole() + 0.1 + 0.8 * random.Uniform(); };
+  struct Case {
+    std::string name;
+    TrueMap truth;
+    int turns;     // > 0: the moved frame is the reference turned by index
+    double slack;  // 0: every sample exactly where the true map puts it
+  };
+  std::vector<Case> cases = {{"an identical copy", OffsetBy(0, 0), 0, 0},
+                             {"3 columns right and 2 rows up", OffsetBy(3, -2), 0, 0}};
+  for (int i = 0; i < 3; ++i) {
+    const double dx = whole(), dy = whole();
+    cases.push_back({"whole-pixel offset " + std::to_string(dx) + "," + std::to_string(dy), OffsetBy(dx, dy), 0, 0});
+  }
+  for (int i = 0; i < 2; ++i) {
+    const double dx = fraction(), dy = fraction();
+    cases.push_back({"fractional offset " + std::to_string(dx) + "," + std::to_string(dy), OffsetBy(dx, dy), 0,
+                     2 * kWholePixelTolerance});
+  }
+  for (int turns = 1; turns <= 3; ++turns)
+    cases.push_back({"quarter turns: " + std::to_string(turns), QuarterTurns(turns, kSize), turns, 0});
+  for (double degrees : {0.4, -1.3})
+    cases.push_back({"small angle " + std::to_string(degrees), TurnedBy(degrees, kSize, 2.0, -1.0), 0,
+                     2 * kWholePixelTolerance});
+  const auto stars = RandomStars(60, kSize, kSize, 5);
+  for (const Case& c : cases)
+    for (bool named : {true, false}) {
+      ClearScripts();
+      Image* referenceImage = MakeStarFrame("Reference", kSize, kSize, stars, 0, 0, 1, 0.0);
+      Image* movedImage;
+      if (c.turns > 0) {
+        movedImage = CreateImage("Moved", IMAGE_MONO, 1, kSize, kSize);
+        for (int16_t y = 0; y < kSize; ++y)
+          for (int16_t x = 0; x < kSize; ++x) {
+            double u, v;
+            c.truth.Apply(x, y, &u, &v);
+            GetImageFITS(movedImage)->data[0][static_cast<int>(v)][static_cast<int>(u)] =
+                GetImageSample(referenceImage, 0, y, x);
+          }
+      } else {
+        std::vector<FieldStar> moved;
+        for (const FieldStar& star : stars) {
+          FieldStar m = star;
+          c.truth.Apply(star.x, star.y, &m.x, &m.y);
+          moved.push_back(m);
+        }
+        movedImage = MakeStarFrame("Moved", kSize, kSize, moved, 0, 0, 2, 0.0);
+      }
+      Image* original = CreateImage("Original", IMAGE_MONO, 1, kSize, kSize);
+      for (int16_t y = 0; y < kSize; ++y)
+        std::memcpy(GetImageFITS(original)->data[0][y], GetImageFITS(movedImage)->data[0][y], sizeof(float) * kSize);
+      Window* reference = OpenTestWindow(referenceImage);
+      Window* window = OpenTestWindow(movedImage);
+      if (named) MarkStars(reference, window, stars, c.truth, kSize);
+      Choose(kAlignTo, 2, named ? 0 : 1);
+      const std::string how = c.name + (named ? ", named pairs" : ", automatic matching");
+      if (!named) EXPECT_EQ(std::string(LastAlertText()).rfind("The images were aligned by ", 0), 0u) << how;
+      EXPECT_EQ(MisplacedSamples(GetImageWindowImage(window), original, c.truth, c.slack), 0) << how;
+      DestroyImage(original);
+      DisposeImageWindow(window);
+      DisposeImageWindow(reference);
+    }
+}
+
+TEST_F(AlignmentMenuTest, FramesAWholeNumberOfColumnsApartMosaicToTheirTrueCanvas) {
+  using namespace star_field;
+  // One sky of 300 x 100 pixels: B shows its columns 0..199, A its columns 100..299.
+  const auto stars = RandomStars(60, 300, 100, 8);
+  std::vector<FieldStar> inA;
+  for (FieldStar star : stars) inA.push_back({star.x - 100, star.y, star.flux});
+  for (bool named : {true, false}) {
+    ClearScripts();
+    Image* aImage = MakeStarFrame("A", 200, 100, inA, 0, 0, 3);
+    Image* bImage = MakeStarFrame("B", 200, 100, stars, 0, 0, 4);
+    Window* other = OpenTestWindow(aImage);
+    Window* window = OpenTestWindow(bImage);
+    std::vector<std::vector<float>> a(100), b(100);
+    for (int16_t r = 0; r < 100; ++r) {
+      a[r].assign(GetImageRow(aImage, 0, r), GetImageRow(aImage, 0, r) + 200);
+      b[r].assign(GetImageRow(bImage, 0, r), GetImageRow(bImage, 0, r) + 200);
+    }
+    if (named) MarkStars(other, window, inA, OffsetBy(100, 0), 200);
+    // Both ways are matched automatically, and the first match is reported.
+    Choose(kMosaicWith, 2, named ? 0 : 1);
+    ASSERT_EQ(GetImageWidth(bImage), 300) << named;
+    ASSERT_EQ(GetImageHeight(bImage), 100) << named;
+    int wrong = 0;
+    for (int16_t r = 0; r < 100; ++r)
+      for (int16_t k = 0; k < 300; ++k) {
+        const float expected = k < 100 ? b[r][k] : k >= 200 ? a[r][k - 100] : (a[r][k - 100] + b[r][k]) * 0.5f;
+        wrong += Sample(window, 0, r, k) != expected;
+      }
+    EXPECT_EQ(wrong, 0) << (named ? "named pairs" : "automatic matching");
+    DisposeImageWindow(window);
+    DisposeImageWindow(other);
+  }
 }
 
 }  // namespace

@@ -165,11 +165,16 @@ TEST_F(ProcessMenuTest, AChangeNoCommandMadeDropsTheWindowsUndo) {
 TEST_F(ProcessMenuTest, ConstantWithoutANumberIsRefusedAndChangesNothing) {
   Window* window = OpenSamples({Ramp(3, 3)});
   const Snapshot before = Take(window);
-  ScriptPrompt("abc");
-  ScriptAlert(ALERT_ANSWER_OK);
-  Choose(kProcess, kDivide, 1);
-  EXPECT_STREQ(LastAlertText(), "\"abc\" is not a number.  The image was not changed.");
-  EXPECT_EQ(Take(window), before);
+  // Texts without a number, and numbers a float can't hold (they would act as
+  // 0 or infinity and clear or fill the image).
+  for (const char* text : {"abc", "1e-50", "1e39", "-1e39", "inf"})
+    for (int16_t menu : {kAdd, kDivide}) {
+      ScriptPrompt(text);
+      ScriptAlert(ALERT_ANSWER_OK);
+      Choose(kProcess, menu, 1);
+      EXPECT_EQ(std::string(LastAlertText()), "\"" + std::string(text) + "\" is not a number.  The image was not changed.");
+      EXPECT_EQ(Take(window), before) << text;
+    }
   ScriptPrompt("0.1");
   Choose(kProcess, kAdd, 1);
   EXPECT_EQ(GetImageSample(GetImageWindowImage(window), 0, 0, 0), 1.0f + 0.1f);
@@ -182,6 +187,14 @@ TEST_F(ProcessMenuTest, InvertIsUsableWithAnImageAndMirrorsTheRange) {
   ASSERT_TRUE(IsUsable(kProcess, kInvert));
   Choose(kProcess, kInvert);
   EXPECT_EQ(Take(window).bits, Take(OpenSamples({{{10, 6}, {9, 1}}})).bits);
+}
+
+TEST_F(ProcessMenuTest, InvertMirrorsTheFiniteRangeAndLeavesInfinitiesAndNaN) {
+  const float inf = INFINITY, nan = NAN;
+  Window* window = OpenSamples({{{1, inf, 5}, {2, 10, nan}, {-inf, 4, 3}}});
+  Choose(kProcess, kInvert);
+  // The finite samples run from 1 to 10: v becomes 11 - v.
+  EXPECT_EQ(Take(window).bits, Take(OpenSamples({{{10, inf, 6}, {9, 1, nan}, {-inf, 7, 8}}})).bits);
 }
 
 // ---- Geometry -----------------------------------------------------------------------------
@@ -206,6 +219,26 @@ TEST_F(ProcessMenuTest, SizesBeyondWhatTheProgramHoldsAreRefused) {
   ScriptAlert(ALERT_ANSWER_OK);
   Choose(kProcess, kTrim);
   EXPECT_EQ(Take(window), before);
+}
+
+TEST_F(ProcessMenuTest, ScalingToATypedSizeReadsEveryColumnOfTheNewSize) {
+  // 4096 -> 1365 columns: the factor 1365 / 4096 shows as "0.333", which read
+  // back would sample past the last column and leave it black.
+  Plane wide(2, std::vector<float>(4096));
+  for (int c = 0; c < 4096; ++c) wide[0][c] = wide[1][c] = static_cast<float>(c + 1);
+  Window* window = OpenSamples({wide});
+  ScriptDialog([](Window* d) {
+    ClickItem(d, 13);  // not proportionally: the height stays 2
+    TypeItemText(d, 10, "1365");
+    ClickItem(d, 1);
+  });
+  Choose(kProcess, kScale);
+  Image* image = GetImageWindowImage(window);
+  ASSERT_EQ(GetImageWidth(image), 1365);
+  ASSERT_EQ(GetImageHeight(image), 2);
+  // Column k shows the source column k * 4096 / 1365, truncated.
+  for (int16_t r = 0; r < 2; ++r)
+    for (int16_t k = 0; k < 1365; ++k) ASSERT_EQ(GetImageSample(image, 0, r, k), k * 4096 / 1365 + 1) << r << "," << k;
 }
 
 TEST_F(ProcessMenuTest, TrimToTheSelectionKeepsItsBlock) {

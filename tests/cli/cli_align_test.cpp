@@ -69,7 +69,11 @@ TEST(CliAlign, UsageUnreadableInputsNoTransformAndUnwritableOutputs) {
       {{"stack", "--method", "sigma", out, ref, in, missing}, 2, Message302("missing.fit")},
       {{"match", ref, in}, 2, Message302("ref.fit")},
       {{"align", ref, flat, out}, 2, noTransform},
-      {{"stack", "--method", "median", out, ref, flat}, 2, noTransform},
+      {{"stack", "--method", "median", out, ref, flat},
+       2,
+       "quillet-cli: no transform found: the stars of " + flat +
+           " do not match those of the reference; left out\n"
+           "quillet-cli: nothing to stack: no frame could be matched to the reference\n"},
       {{"align", ref, in, "/dev/full"}, 3, "Quillet can't write the file \"full\"!  The disk may be full.\n"},
       {{"stack", "--method", "mean", "/dev/full", ref, in}, 3, ""},
   };
@@ -81,6 +85,47 @@ TEST(CliAlign, UsageUnreadableInputsNoTransformAndUnwritableOutputs) {
     if (!c.err.empty()) EXPECT_EQ(result.err, c.err);
   }
   EXPECT_FALSE(fs::exists(out));
+}
+
+// A frame whose stars can't be matched is left out, named, and the others are
+// stacked; star lists may carry comment lines and blank lines.
+TEST(CliAlign, StackLeavesOutAFrameItCannotMatchAndListsMayCarryComments) {
+  const auto field = [](double dx, double dy) { return [=](int, int r, int c) { return StarField(c, r, dx, dy); }; };
+  const std::string ref = MakeFile("ref.fit", -32, 2, 64, 64, 1, 0.0, field(0, 0));
+  const std::string in = MakeFile("in.fit", -32, 2, 64, 64, 1, 0.0, field(3, -2));
+  const std::string flat = MakeFile("flat.fit", -32, 2, 64, 64, 1, 0.0, [](int, int, int) { return 100.0f; });
+  const std::string out = (Scratch() / "stack.fit").string();
+  const Result stacked = RunCli({"stack", "--method", "mean", out, ref, flat, in});
+  EXPECT_EQ(stacked.status, 0) << stacked.err;
+  EXPECT_EQ(stacked.err, "quillet-cli: no transform found: the stars of " + flat +
+                             " do not match those of the reference; left out\n");
+  EXPECT_EQ(stacked.out.rfind(in + " pairs=", 0), 0u) << stacked.out;
+  EXPECT_TRUE(fs::exists(out));
+
+  static const double kStars[][3] = {{12.3, 14.1, 900}, {40.7, 9.2, 600},  {25.5, 33.8, 1200}, {50.1, 47.6, 400},
+                                     {8.9, 52.3, 700},  {33.2, 21.7, 500}, {55.4, 28.8, 800},  {18.6, 44.4, 300}};
+  std::string source = "# x y flux, as a catalogue tool writes them\n\n", target = "#x\ty\tflux\n";
+  for (const auto& s : kStars) {
+    source += std::to_string(s[0]) + " " + std::to_string(s[1]) + " " + std::to_string(s[2]) + "\n";
+    target += std::to_string(s[0] + 5) + "\t" + std::to_string(s[1] - 4) + "\t" + std::to_string(s[2]) + "\n";
+  }
+  target += "   # trailing comment\n\n";
+  const fs::path sourcePath = Scratch() / "source.txt", targetPath = Scratch() / "target.txt";
+  std::ofstream(sourcePath) << source;
+  std::ofstream(targetPath) << target;
+  const Result matched = RunCli({"match", sourcePath.string(), targetPath.string()});
+  ASSERT_EQ(matched.status, 0) << matched.err;
+  double a, b, c, d, e, f, rms;
+  int pairs;
+  ASSERT_EQ(std::sscanf(matched.out.c_str(), "pairs=%d rms=%lf map=%lf,%lf,%lf,%lf,%lf,%lf", &pairs, &rms, &a, &b,
+                        &c, &d, &e, &f),
+            8);
+  EXPECT_EQ(pairs, 8);
+  EXPECT_NEAR(c, 5, 1e-4);
+  EXPECT_NEAR(f, -4, 1e-4);
+  // A line that is neither a star, a comment nor blank is still refused.
+  std::ofstream(targetPath, std::ios::app) << "12 13\n";
+  EXPECT_EQ(RunCli({"match", sourcePath.string(), targetPath.string()}).status, 2);
 }
 
 // The shift of the example: the star that sits at (c, j) in the
@@ -105,6 +150,18 @@ TEST(CliAlign, AWholePixelShiftIsFoundAndUndone) {
   const double expected[] = {1, 0, 3, 0, 1, -2};
   const double found[] = {a, b, c, d, e, f};
   for (int i = 0; i < 6; ++i) EXPECT_NEAR(found[i], expected[i], 0.005) << i;
+  // Every sample lands where the true shift puts it: (c, j) shows IN's (c + 3, j - 2).
+  std::FILE* stream = std::fopen((Scratch() / "out.fit").c_str(), "rb");
+  ASSERT_NE(stream, nullptr);
+  FITSImage* aligned = ReadFITSFile(stream);
+  std::fclose(stream);
+  ASSERT_NE(aligned, nullptr);
+  int wrong = 0;
+  for (int j = 0; j < 64; ++j)
+    for (int k = 0; k < 64; ++k)
+      wrong += aligned->data[0][j][k] != (k + 3 < 64 && j >= 2 ? StarField(k + 3, j - 2, 3, -2) : 0.0f);
+  EXPECT_EQ(wrong, 0);
+  FreeFITSImage(aligned);
 }
 
 }  // namespace

@@ -28,7 +28,18 @@ TEST(CliAnalysis, StatsPrintsEveryFigureOfTheInclusiveRectangle) {
   const Result result = RunCli({"stats", path, "1,1,3,2"});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out,
-            "count=6 sum=66 min=7 mincol=1 minrow=1 max=15 maxcol=3 maxrow=2 mean=11 std=3.40587727318528\n");
+            "count=6 sum=66 min=7 mincol=1 minrow=1 max=15 maxcol=3 maxrow=2 mean=11 std=3.40587727318528 "
+            "nonfinite=0\n");
+  // NaN and infinities are left out and counted: numpy gives the remaining 7, 8
+  // and 14 the mean 9.6666666666666661 and std(ddof=1) 3.7859388972001824.
+  const std::string holes = MakeFile("holes.fit", -32, 2, 6, 4, 1, 0.0, [](int, int row, int column) {
+    return row == 1 && column == 3 ? NAN : row == 2 && column == 1 ? INFINITY : row == 2 && column == 3 ? -INFINITY
+                                                                                                    : row * 6.0f + column;
+  });
+  const Result skipped = RunCli({"stats", holes, "1,1,3,2"});
+  EXPECT_EQ(skipped.status, 0) << skipped.err;
+  EXPECT_EQ(skipped.out, "count=3 sum=29 min=7 mincol=1 minrow=1 max=14 maxcol=2 maxrow=2 mean=9.6666666666666661 "
+                         "std=3.7859388972001824 nonfinite=3\n");
   for (const char* bad : {"1,1,6,2", "3,1,1,2", "1,1,3", "a,b,c,d", "-1,0,2,2"})
     EXPECT_EQ(RunCli({"stats", path, bad}).status, 1) << bad;
 }

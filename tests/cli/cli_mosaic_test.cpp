@@ -45,6 +45,35 @@ TEST(CliMosaic, StarFieldsTwentyColumnsApartMakeACanvasTwentyColumnsWider) {
   FreeFITSImage(mosaic);
 }
 
+TEST(CliMosaic, FieldsAWholeNumberOfColumnsApartAreCombinedSampleForSample) {
+  const auto stars = RandomStars(40, 140, 90, 3);
+  Image* a = MakeStarFrame("a", 120, 90, stars, 0, 0, 5);
+  Image* b = MakeStarFrame("b", 120, 90, stars, -20, 0, 6);
+  const auto file = [](const char* name, Image* frame) {
+    return MakeFile(name, -32, 2, 120, 90, 1, 0.0, [frame](int, int r, int c) { return GetImageSample(frame, 0, r, c); });
+  };
+  const std::string out = (Scratch() / "mosaic.fit").string();
+  const Result result = RunCli({"mosaic", file("a.fit", a), file("b.fit", b), out});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find(" columns=140 rows=90\n"), std::string::npos) << result.out;
+  std::FILE* stream = std::fopen(out.c_str(), "rb");
+  ASSERT_NE(stream, nullptr);
+  FITSImage* mosaic = ReadFITSFile(stream);
+  std::fclose(stream);
+  ASSERT_NE(mosaic, nullptr);
+  ASSERT_EQ(mosaic->naxis1, 140);
+  int wrong = 0;
+  for (int16_t r = 0; r < 90; ++r)
+    for (int16_t k = 0; k < 140; ++k) {
+      const float inA = k < 120 ? GetImageSample(a, 0, r, k) : 0.0f, inB = k >= 20 ? GetImageSample(b, 0, r, k - 20) : 0.0f;
+      wrong += mosaic->data[0][r][k] != (k < 20 ? inA : k >= 120 ? inB : (inA + inB) * 0.5f);
+    }
+  EXPECT_EQ(wrong, 0);
+  FreeFITSImage(mosaic);
+  DestroyImage(a);
+  DestroyImage(b);
+}
+
 TEST(CliMosaic, UsageUnreadableInputsNoTransformAndUnwritableOutput) {
   const auto stars = RandomStars(40, 140, 90, 3);
   const std::string a = StarFile("a.fit", stars, 0, 0);

@@ -98,6 +98,50 @@ TEST(CliProcess, SeparateAndCombineRoundTrip) {
   EXPECT_EQ(notColour.status, 1);
 }
 
+TEST(CliProcess, InvertMirrorsTheFiniteRangeAndLeavesInfinitiesAndNaN) {
+  const std::string in = MakeFile("in.fit", -32, 2, 4, 3, 1, 0.0, [](int, int r, int c) {
+    return r == 1 && c == 1 ? INFINITY : r == 2 && c == 3 ? NAN : r == 0 && c == 2 ? -INFINITY : Ramp(0, r, c);
+  });
+  const std::string out = (Scratch() / "out.fit").string();
+  const Result result = RunCli({"process", in, out, "--invert"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  // The finite samples run from 0 to 10, so v becomes 10 - v.
+  const Rows inverted = ReadPlane(out, 0);
+  ASSERT_EQ(inverted.size(), 3u);
+  EXPECT_EQ(inverted[0], (std::vector<float>{10, 9, -INFINITY, 7}));
+  EXPECT_EQ(inverted[1], (std::vector<float>{6, INFINITY, 4, 3}));
+  EXPECT_EQ(inverted[2][0], 2.0f);
+  EXPECT_TRUE(std::isnan(inverted[2][3]));
+}
+
+// Memory that runs out has a status of its own (5), not that of bad arguments.
+// The address sanitizer's allocator is told to return nothing once the process
+// holds more than 64 MB, so that the 12000 x 12000 result (576 MB) can't be made.
+TEST(CliProcess, RunningOutOfMemoryGivesItsOwnStatus) {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILLET_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(QUILLET_TEST_ASAN)
+  const std::string in = MakeFile("big.fit", -32, 2, 1000, 1000, 1, 0.0, Ramp);
+  const char* options = std::getenv("ASAN_OPTIONS");
+  const std::string saved = options ? options : "";
+  setenv("ASAN_OPTIONS", (saved + ":allocator_may_return_null=1:soft_rss_limit_mb=64").c_str(), 1);
+  const Result result = RunCli({"process", in, (Scratch() / "out.fit").string(), "--scale", "12,12"});
+  if (options)
+    setenv("ASAN_OPTIONS", saved.c_str(), 1);
+  else
+    unsetenv("ASAN_OPTIONS");
+  EXPECT_EQ(result.status, 5) << result.err;
+  // The sanitizer says first that its limit was reached.
+  EXPECT_NE(result.err.find("quillet-cli: out of memory\n"), std::string::npos) << result.err;
+  EXPECT_NE(RunCli({"--help"}).out.find("5 out of memory"), std::string::npos);
+#else
+  GTEST_SKIP() << "needs the address sanitizer's allocator to make memory run out";
+#endif
+}
+
 TEST(CliProcess, BadOptionsUnreadableInputsAndUnwritableOutputs) {
   const std::string in = MakeFile("in.fit", -32, 2, 4, 3, 1, 0.0, Ramp);
   const std::string before = ReadAll(in);
@@ -109,6 +153,10 @@ TEST(CliProcess, BadOptionsUnreadableInputsAndUnwritableOutputs) {
     std::string err;  // "" when only the status matters
   } cases[] = {
       {{"process", in, out, "--add", "abc"}, 1, ""},
+      // Beyond the float range: 0 or infinity as a float, so refused as well.
+      {{"process", in, out, "--divide", "1e-50"}, 1, ""},
+      {{"process", in, out, "--add", "1e39"}, 1, ""},
+      {{"process", in, out, "--multiply", "-1e39"}, 1, ""},
       {{"process", in, out, "--add"}, 1, ""},
       {{"process", in, out, "--trim", "1,2,3"}, 1, ""},
       {{"process", in, out, "--shift", "1,2,around"}, 1, ""},

@@ -137,13 +137,15 @@ TEST(Cli, HistogramRefusesABadRectangle) {
     EXPECT_EQ(RunCli({"histogram", path, rect, (Scratch() / "h.txt").string()}).status, 1) << rect;
 }
 
-// Random rectangles of a float image (negative values, a NaN, a range too
+// Random rectangles of a float image (negative values, a NaN and infinities, a range too
 // large for bins of 1.0 in one of them) and of a 16-bit image with BZERO,
 // checked against numpy.bincount over astropy's reading of the same files.
 TEST(Cli, HistogramOfRandomRectanglesMatchesNumpy) {
   static std::mt19937 random(14);
   std::string floats = MakeFile("floats.fit", -32, 2, 40, 30, 1, 0.0, [](int, int r, int c) {
     if (r == 7 && c == 9) return NAN;
+    if (r == 3 && c == 4) return INFINITY;
+    if (r == 20 && c == 30) return -INFINITY;
     return std::uniform_real_distribution<float>(-300.0f, 900.0f)(random);
   });
   std::string huge = MakeFile("huge.fit", -32, 2, 10, 10, 1, 0.0, [](int, int, int) {
@@ -159,6 +161,10 @@ TEST(Cli, HistogramOfRandomRectanglesMatchesNumpy) {
   // Every case is written first and then checked in one run of the oracle.
   std::string oracle = "/usr/bin/python3 " + Quoted(std::string(QUILLET_SOURCE_DIR) + "/tests/cli/histogram_oracle.py");
   int written = 0;
+  // The whole float frame holds both infinities.
+  std::string whole = (Scratch() / "histogram0.txt").string();
+  ASSERT_EQ(RunCli({"histogram", floats, "0,0,39,29", whole}).status, 0);
+  oracle += " " + Quoted(floats) + " 0,0,39,29 " + Quoted(whole);
   for (const Case& c : {Case{floats, 40, 30}, Case{huge, 10, 10}, Case{shorts, 50, 20}}) {
     for (int trial = 0; trial < 4; ++trial) {
       int left = std::uniform_int_distribution<int>(-2, c.columns - 1)(random);

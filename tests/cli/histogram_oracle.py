@@ -5,7 +5,8 @@ compares the text with what quillet-cli wrote.
 Binning: bins 1.0 wide from the rectangle's smallest to its largest sample,
 as many as (max - min) / 1 + 1 truncated, at most 65536 (then bins just wide
 enough that the largest sample falls into the last one); a sample's bin is
-(sample - min) / width truncated toward zero; NaN is not counted.
+(sample - min) / width truncated toward zero; NaN and infinities are not counted
+and do not widen the range.
 
 usage: histogram_oracle.py FILE L,T,R,B QUILLET_TEXT [FILE L,T,R,B QUILLET_TEXT ...]
 (exit 0 when every text is equal)
@@ -24,7 +25,7 @@ def expected_text(path, rect):
     rows, columns = plane.shape
     left, top, right, bottom = rect
     region = plane[max(top, 0):min(bottom, rows - 1) + 1, max(left, 0):min(right, columns - 1) + 1]
-    numbers = region[~np.isnan(region)]
+    numbers = region[np.isfinite(region)]
     lower, upper = (np.float32(numbers.min()), np.float32(numbers.max())) if numbers.size else (np.float32(0), np.float32(255))
     span = float(upper) - float(lower)
     width = np.float32(1.0)
@@ -36,7 +37,7 @@ def expected_text(path, rect):
     else:
         count = int(span / 1.0 + 1.0)
     position = (region.astype(np.float64).ravel() - float(lower)) / float(width)
-    position = position[(position > -1.0) & (position < count)]
+    position = position[np.isfinite(position) & (position > -1.0) & (position < count)]
     counts = np.bincount(np.trunc(position).astype(np.int64), minlength=count)
     edges = (float(lower) + np.arange(count, dtype=np.float64) * float(width)).astype(np.float32)
     return ''.join('%f\t%d\n' % (float(edge), n) for edge, n in zip(edges, counts))

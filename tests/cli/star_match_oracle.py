@@ -164,10 +164,11 @@ def render(rng, frame, x, y, flux, sigma=1.5, background=100.0, noise=5.0):
 
 
 def nearest_model(data, m):
-    """Align to's lookup: each pixel (c, j) takes the sample at the truncated mapped position, 0 outside."""
+    """Align to's lookup: each pixel (c, j) takes the sample at the truncated mapped position, 0 outside;
+    a position within 0.01 pixel of a whole pixel is that pixel (the offset the user meant)."""
     rows, columns = data.shape
     j, c = np.mgrid[0:rows, 0:columns].astype(np.float64)
-    x, y = apply_map(m, c, j)
+    x, y = (np.where(np.abs(p - np.rint(p)) <= 0.01, np.rint(p), p) for p in apply_map(m, c, j))
     inside = (x >= 0) & (y >= 0) & (x < columns) & (y < rows)
     out = np.zeros_like(data)
     out[inside] = data[y[inside].astype(np.int64), x[inside].astype(np.int64)]

@@ -187,7 +187,13 @@ def run(directory):
             elif operation == "clip":
                 result = clip(a, *numbers)
             elif operation == "invert":
-                result = (np.float64(numbers[0]) + np.float64(numbers[1]) - a.astype(np.float64)).astype(np.float32)
+                # Mirrors the finite range of all planes; NaN and infinities stay.
+                finite = np.isfinite(a)
+                if finite.any():
+                    total = np.float64(a[finite].min()) + np.float64(a[finite].max())
+                    result = np.where(finite, (total - a.astype(np.float64)).astype(np.float32), a)
+                else:
+                    result = a
             elif operation == "balance":
                 weights = np.array([numbers[p % 3] for p in range(a.shape[0])]).reshape(-1, 1, 1)
                 result = (a.astype(np.float64) * weights).astype(np.float32)

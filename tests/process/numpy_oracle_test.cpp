@@ -283,8 +283,8 @@ TEST_F(NumpyOracleTest, ConvolutionClipInvertAndRGB) {
     ClipSamples(in, clipped, 300.5f, 1000.0f, -100.25f, -5000.0f);
     Job("clip " + name + " 300.5 1000 -100.25 -5000", clipped);
     FITSImage* inverted = Copy(name);
-    InvertSamples(inverted, -900.0, 1957.125);
-    Job("invert " + name + " -900 1957.125", inverted);
+    InvertSamples(inverted);
+    Job("invert " + name, inverted);
     FITSImage* balanced = Copy(name);
     const double weights[3] = {1.5, 37 * 0.01, 2.0};  // a slider position times its unit
     BalanceSamples(balanced, weights);

@@ -47,7 +47,11 @@ void FillStatistics(Window* page, const ImageObject* selection) {
   SelectionStatistics s;
   ReadSelectionStatistics(selection, &s);
   char text[96];
-  std::snprintf(text, sizeof text, "%.2f (%ld pixels)", s.sum, static_cast<long>(s.count));
+  if (s.nonfinite > 0)
+    std::snprintf(text, sizeof text, "%.2f (%ld pixels, %ld not finite)", s.sum, static_cast<long>(s.count),
+                  static_cast<long>(s.nonfinite));
+  else
+    std::snprintf(text, sizeof text, "%.2f (%ld pixels)", s.sum, static_cast<long>(s.count));
   SetItemText(page, kSumItem, text);
   std::snprintf(text, sizeof text, "%.2f (at col %hd, row %hd)", s.minimum, s.minimumColumn, s.minimumRow);
   SetItemText(page, kMinimumItem, text);

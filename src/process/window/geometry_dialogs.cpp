@@ -269,7 +269,14 @@ void ScaleImageCommand(Window* window) {
   ScaleDialog scale{GetImageWidth(image), GetImageHeight(image), 0, 0, 1.0, 1.0, true};
   if (RunModalDialog(DLG_SCALE_IMAGE, &scale, &ScaleDialogCallback) != kOK) return;
   const ScaleValues& remembered = Remembered().scale;
-  ScaleImageTo(window, scale.columns, scale.rows, remembered.horizontal, remembered.vertical);
+  // To an actual size, the factors are the typed size over the present one: the
+  // factor fields show them rounded to "%.3f" (4096 -> 1365 would read 0.333 and
+  // leave the last column black).
+  if (remembered.actualSize)
+    ScaleImageTo(window, scale.columns, scale.rows, static_cast<double>(scale.columns) / scale.baseColumns,
+                 static_cast<double>(scale.rows) / scale.baseRows);
+  else
+    ScaleImageTo(window, scale.columns, scale.rows, remembered.horizontal, remembered.vertical);
 }
 
 void RotateOtherCommand(Window* window) {

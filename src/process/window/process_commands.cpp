@@ -34,8 +34,9 @@ void ArithmeticCommand(ArithmeticOperation operation, Window* window, int16_t it
   char text[256] = "";
   if (!AskText("Constant:", text)) return;
   double constant;
-  // A constant that holds no number would act as 0 and clear or zero the image.
-  if (!ReadTypedNumber(text, &constant)) {
+  // A constant that holds no number would act as 0 and clear or zero the image;
+  // one beyond the float range would do the same as 0 or infinity.
+  if (!ReadTypedNumber(text, &constant) || !IsUsableConstant(constant)) {
     RefuseTypedText(text);
     return;
   }
@@ -113,7 +114,7 @@ int ConvolveImage(Window* window, int16_t number) {
 int InvertImage(Window* window) {
   ProcessStep step;
   if (!BeginInPlaceStep(window, &step)) return 0;
-  InvertSamples(GetImageFITS(step.image), GetImageMinimum(step.image), GetImageMaximum(step.image));
+  InvertSamples(GetImageFITS(step.image));
   EndStep(&step, "Invert", STEP_KEEP_SELECTION);
   return 1;
 }

@@ -20,7 +20,7 @@ void ProcessCommand(int16_t menu, int16_t item);
 int ImageArithmetic(ArithmeticOperation operation, Window* window, Window* second, float constant);
 // Kernel 1..5 of the Convolve submenu.
 int ConvolveImage(Window* window, int16_t kernel);
-// Every sample v becomes minimum + maximum - v, with the image's statistics.
+// Every finite sample v becomes minimum + maximum - v, with the finite samples' range.
 int InvertImage(Window* window);
 
 // The commands with dialogs (geometry_dialogs.cpp, clip_dialog.cpp, rgb_commands.cpp).
