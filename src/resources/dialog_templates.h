@@ -29,6 +29,7 @@ enum DialogTemplateNumber : int16_t {
   DLG_ANALYSIS_PAGE = 205,
   DLG_MULTIPLE_EXPOSURE = 211,
   DLG_INDI_SERVER = 212,
+  DLG_UNSAVED_EXPOSURE = 213,
   DLG_ABOUT = 256,
   DLG_RGB_COMBINE = 259,
   DLG_RGB_BALANCE = 260,
@@ -37,6 +38,7 @@ enum DialogTemplateNumber : int16_t {
   DLG_SHIFT_IMAGE = 263,
   DLG_CLIP_IMAGE = 264,
   DLG_ALIGN_AND_STACK = 265,
+  DLG_UNSAVED_IMAGES = 266,
 };
 
 // What kind of control an item is; the control class follows from the kind.

@@ -99,7 +99,10 @@ void DisposeImageWindow(Window* window) {
   ImageWindow* record = GetImageWindowRecord(window);
   if (!record) return;
   // The header and histogram windows only refer to the Image: they go first,
-  // whichever way the image window goes (its close, the quit).
+  // whichever way the image window goes (its close, the quit).  The Image's
+  // fate is settled by then, so it lets go of this window first: a header
+  // window whose Image has none closes without asking about its edits.
+  SetImageWindow(record->view.image, nullptr);
   if (Window* histogram = GetHistogramWindow(record->view.image)) RequestClose(histogram);
   if (Window* header = GetHeaderWindow(record->view.image)) RequestClose(header);
   UnlinkImageWindow(window);

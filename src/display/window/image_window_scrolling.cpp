@@ -142,6 +142,26 @@ void MoveCentreBy(Window* window, ImageWindow* record, bool vertical, int32_t am
 
 }  // namespace
 
+void MoveImageWindowCentre(Window* window, int32_t column, int32_t row) {
+  ImageWindow* record = GetImageWindowRecord(window);
+  if (!record) return;
+  MoveCentreBy(window, record, false, column - record->centreColumn);
+  MoveCentreBy(window, record, true, row - record->centreRow);
+}
+
+int ZoomImageWindowAt(Window* window, int32_t x, int32_t y, int16_t step) {
+  ImageWindow* record = GetImageWindowRecord(window);
+  if (!record) return 0;
+  int32_t column = 0, row = 0;
+  WindowToImagePixel(window, x, y, &column, &row);
+  if (!SetImageWindowMagnification(window, static_cast<int16_t>(record->view.settings.magnification + step)))
+    return 0;
+  SetImageWindowCentreColumn(window, ClipToRange(column, GetImageWidth(record->view.image)));
+  SetImageWindowCentreRow(window, ClipToRange(row, GetImageHeight(record->view.image)));
+  InvalidateWindowRect(window, nullptr);
+  return 1;
+}
+
 void ScrollImageWindow(Window* window, int16_t item, int32_t code) {
   ImageWindow* record = GetImageWindowRecord(window);
   if (!record || (item != kVerticalScrollItem && item != kHorizontalScrollItem)) return;
