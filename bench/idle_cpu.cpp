@@ -2,11 +2,15 @@
 //
 // Runs the real main loop with a frame, its menu bar and three tiled document
 // windows, an application callback that only counts idle events, for a few
-// seconds; then prints the process's CPU time over wall time against the 3 %
-// ceiling an idle desktop program must stay under, and the longest gap between
-// two idle events (the camera polling needs one at least every 10 ms).
+// seconds at the pace the program keeps when nothing polls a camera; then
+// prints the process's CPU time over wall time against the 0.3 % ceiling an
+// idle program on a laptop battery must stay under, and the main loop's
+// wake-ups per second against the ceiling of 10.  `--busy` measures the pace of
+// a running exposure instead (an idle event at least every 10 ms: the longest
+// gap between two is printed).
 //
 //   bench_idle_cpu [seconds]        measure for that many seconds (default 3)
+//   bench_idle_cpu --busy [seconds] the same at the pace of a running exposure
 //   bench_idle_cpu --look shot.png  save the screen, File menu open, and stop
 //
 // Measuring starts one second after start-up, once the windows have painted.
@@ -26,6 +30,7 @@
 #include <string>
 
 #include "base/ticks.h"
+#include "toolkit/idle_rate.h"
 #include "toolkit/toolkit.h"
 #include "toolkit/toolkit_internal.h"
 
@@ -43,7 +48,9 @@ struct Run {
   long gapsOver10 = 0;  // gaps longer than the 10 ms the camera polling needs
   bool menuOpened = false;
   bool measuring = false;
+  bool busy = false;
   double cpuAtStart = 0;
+  uint64_t wakeUpsAtStart = 0;
   std::chrono::steady_clock::time_point wallAtStart;
 };
 Run g_run;
@@ -90,6 +97,8 @@ int32_t ApplicationCallback(int16_t event, Window*, int32_t, int32_t) {
       return 1;
     }
     case EVT_IDLE: {
+      // The pace the application keeps: quiet unless an exposure polls.
+      SetIdleInterval(run.busy ? kBusyIdleMilliseconds : kQuietIdleMilliseconds);
       const uint32_t now = GetTickCount();
       if (!run.lookPath.empty()) {
         if (!run.menuOpened && now - run.start > 1000) {
@@ -108,6 +117,7 @@ int32_t ApplicationCallback(int16_t event, Window*, int32_t, int32_t) {
         run.measuring = true;
         run.start = run.lastIdle = now;
         run.cpuAtStart = ProcessCpuSeconds();
+        run.wakeUpsAtStart = CountMainLoopWakeUps();
         run.wallAtStart = std::chrono::steady_clock::now();
         return 1;
       }
@@ -129,6 +139,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--look") == 0 && i + 1 < argc)
       g_run.lookPath = argv[++i];
+    else if (std::strcmp(argv[i], "--busy") == 0)
+      g_run.busy = true;
     else
       g_run.seconds = std::atof(argv[i]) > 0 ? std::atof(argv[i]) : g_run.seconds;
   }
@@ -140,9 +152,13 @@ int main(int argc, char** argv) {
   const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - g_run.wallAtStart).count();
   const double share = cpu / wall;
-  std::printf("idle program: %.2f%% of one core (%.3f s CPU over %.2f s), ceiling 3%%, ratio to ceiling %.3f\n",
-              share * 100, cpu, wall, share / 0.03);
-  std::printf("idle events: %ld (%.0f per second), longest gap %u ms, %ld gaps over 10 ms\n", g_run.idles,
+  const double wakeUps = (CountMainLoopWakeUps() - g_run.wakeUpsAtStart) / wall;
+  const double ceiling = g_run.busy ? 0.03 : 0.003;
+  std::printf("%s program: %.3f%% of one core (%.3f s CPU over %.2f s), ceiling %.1f%%, ratio to ceiling %.3f\n",
+              g_run.busy ? "exposing" : "idle", share * 100, cpu, wall, ceiling * 100, share / ceiling);
+  std::printf("wake-ups: %.1f per second%s\n", wakeUps,
+              g_run.busy ? "" : ", ceiling 10 per second");
+  std::printf("idle events: %ld (%.1f per second), longest gap %u ms, %ld gaps over 10 ms\n", g_run.idles,
               g_run.idles / wall, g_run.longestGap, g_run.gapsOver10);
   return 0;
 }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 
 namespace quillet {
 namespace {
@@ -25,9 +27,16 @@ bool Inside(const Image* image, int32_t column, int32_t row) {
   return column >= 0 && row >= 0 && column < GetImageWidth(image) && row < GetImageHeight(image);
 }
 
-void Append(char* text, size_t size, const char* format, double a, double b = 0, double c = 0) {
-  const size_t used = std::strlen(text);
-  if (used < size) std::snprintf(text + used, size - used, format, a, b, c);
+// Appends "  " and each label followed by its value in eight places; a value
+// that fills all eight ("65535.00") still stands apart from its label.
+void AppendValues(char* text, size_t size, std::initializer_list<std::pair<const char*, double>> values) {
+  for (const auto& [label, value] : values) {
+    char number[64];
+    std::snprintf(number, sizeof number, "%8.2f", value);
+    const size_t used = std::strlen(text);
+    if (used < size)
+      std::snprintf(text + used, size - used, "  %s%s%s", label, number[0] == ' ' ? "" : " ", number);
+  }
 }
 
 }  // namespace
@@ -57,9 +66,13 @@ void FormatReadoutText(const Image* image, int16_t mode, int16_t colorFrame, con
       std::snprintf(text, size, "X: %7.2f  Y: %7.2f", point.x, point.y);
       break;
     case COORDINATES_RA_DEC: {
+      // An image without a sky mapping has no coordinates to show, rather than
+      // a place at 0h 0deg that it does not show.
       double alpha = 0.0, delta = 0.0;
-      if (sky && !ImagePointToSky(sky, point.x, point.y, &alpha, &delta)) alpha = delta = 0.0;
-      FormatSkyText(alpha, delta, text, size);
+      if (sky && ImagePointToSky(sky, point.x, point.y, &alpha, &delta))
+        FormatSkyText(alpha, delta, text, size);
+      else
+        std::snprintf(text, size, "%s", kNoCoordinatesText);
       break;
     }
     default:
@@ -68,18 +81,18 @@ void FormatReadoutText(const Image* image, int16_t mode, int16_t colorFrame, con
   auto sample = [&](int16_t plane) -> double { return GetImageSample(image, plane, row, column); };
   switch (GetImageType(image)) {
     case IMAGE_MONO:
-      Append(text, size, "  Value:%8.2f", sample(0));
+      AppendValues(text, size, {{"Value:", sample(0)}});
       break;
     case IMAGE_RGB:
       switch (colorFrame) {
-        case 2: Append(text, size, "  R:%8.2f", sample(0)); break;
-        case 3: Append(text, size, "  G:%8.2f", sample(1)); break;
-        case 4: Append(text, size, "  B:%8.2f", sample(2)); break;
-        default: Append(text, size, "  R:%8.2f  G:%8.2f  B:%8.2f", sample(0), sample(1), sample(2)); break;
+        case 2: AppendValues(text, size, {{"R:", sample(0)}}); break;
+        case 3: AppendValues(text, size, {{"G:", sample(1)}}); break;
+        case 4: AppendValues(text, size, {{"B:", sample(2)}}); break;
+        default: AppendValues(text, size, {{"R:", sample(0)}, {"G:", sample(1)}, {"B:", sample(2)}}); break;
       }
       break;
     case IMAGE_COMPLEX:
-      Append(text, size, "  Re:%8.2f  Im:%8.2f", sample(0), sample(1));
+      AppendValues(text, size, {{"Re:", sample(0)}, {"Im:", sample(1)}});
       break;
     default:
       break;

@@ -31,8 +31,12 @@ struct ReadoutPoint {
   int32_t column, row;
 };
 
+// What the R.A. & Dec. mode shows for an image without a sky mapping.
+constexpr const char* kNoCoordinatesText = "R.A./Dec.: no coordinates";
+
 // The strip's text.  `colorFrame` (1 all, 2 red, 3 green, 4 blue) picks the
-// planes an RGB image shows; `sky` may be nullptr (R.A. and Dec. then read 0).
+// planes an RGB image shows; `sky` may be nullptr (the image has no
+// coordinates, and the text says so).  A value never runs into its label.
 void FormatReadoutText(const Image* image, int16_t mode, int16_t colorFrame, const ReadoutPoint& point,
                        SkyCoordinates* sky, char* text, size_t size);
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/document_commands.h"
+#include "app/unsaved_images.h"
 #include "base/memory.h"
-#include "base/ticks.h"
 #include "camera/camera.h"
 #include "camera/window/camera_control_window.h"
 #include "camera/window/exposure_sequence.h"
@@ -22,8 +22,8 @@
 #include "resources/string_table.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/drawing.h"
+#include "toolkit/idle_rate.h"
 #include "toolkit/open_documents.h"
-#include "toolkit/pending_events.h"
 
 namespace quillet {
 namespace {
@@ -31,8 +31,8 @@ namespace {
 constexpr int16_t kSplashTemplate = 256;
 constexpr int16_t kSplashPictureItem = 2;
 constexpr int16_t kSplashOkItem = 1;
+constexpr int16_t kSplashCancelCommand = 2;  // the picture area never sends one
 constexpr int16_t kSplashBitmap = 256;
-constexpr uint32_t kSplashMilliseconds = 3000;
 constexpr const char* kAboutTitle = "About Quillet";
 constexpr int kLowestColorDepth = 16;
 // Least space around the About box's OK button, in pixels.
@@ -44,7 +44,7 @@ struct ApplicationState {
   bool started = false;
   std::vector<char*> pendingPaths;  // owned copies, oldest first
   int16_t currentTool = TOOL_SELECT;
-  bool splashDone = false;
+  bool panelPlaced = false;  // the Camera Control window placed after start-up
 };
 
 ApplicationState& App() {
@@ -78,8 +78,8 @@ void FitPictureArea(Window* dialog) {
   SetWindowClientRect(dialog, &client);
 }
 
-// The splash and the About box: the picture centred in the picture area; a
-// click ends the splash, OK ends the About box.
+// The splash and the About box: the picture centred in the picture area; OK
+// (or Escape and the close box) ends the About box.
 int32_t SplashCallback(int16_t event, Window* dialog, int32_t p1, int32_t p2) {
   switch (event) {
     case EVT_CREATE:
@@ -97,11 +97,9 @@ int32_t SplashCallback(int16_t event, Window* dialog, int32_t p1, int32_t p2) {
       EndDrawing(dialog);
       break;
     }
-    case EVT_MOUSEDOWN:
-      App().splashDone = true;
-      break;
     case EVT_ITEM:
-      if (p1 == kSplashOkItem) EndModalDialog(1);
+      // OK, or the Cancel command of Escape, the close box and Alt+F4.
+      if (p1 == kSplashOkItem || p1 == kSplashCancelCommand) EndModalDialog(1);
       break;
     default:
       break;
@@ -113,17 +111,6 @@ int32_t SplashCallback(int16_t event, Window* dialog, int32_t p1, int32_t p2) {
 int32_t AboutCallback(int16_t event, Window* dialog, int32_t p1, int32_t p2) {
   if (event == EVT_CREATE) SetWindowTitle(dialog, kAboutTitle);
   return SplashCallback(event, dialog, p1, p2);
-}
-
-void ShowSplash() {
-  Window* splash = OpenSplashWindow();
-  if (!splash) return;
-  App().splashDone = false;
-  const uint32_t start = GetTickCount();
-  while (!App().splashDone && GetTickCount() - start < kSplashMilliseconds) {
-    if (!DispatchPendingEvents()) WaitMilliseconds(5);
-  }
-  DisposeWindow(splash);
 }
 
 bool ColorDepthAccepted() {
@@ -142,6 +129,7 @@ bool ColorDepthAccepted() {
 void StartCameraControl() {
   CameraControlHooks hooks{};
   hooks.writeDocument = &WriteDocument;
+  hooks.saveDocument = &SaveDocument;
   hooks.updateMenus = &UpdateMenus;
   SetCameraControlHooks(&hooks);
   CreateCameraControlWindow();
@@ -153,7 +141,9 @@ void StartUp() {
     RequestQuit(0);
     return;
   }
-  ShowSplash();
+  // The splash covers the start-up's own work and no more: nobody waits for a
+  // picture, and a program asked to open files goes straight to them.
+  Window* splash = App().pendingPaths.empty() && !DocumentsWaiting() ? OpenSplashWindow() : nullptr;
   char title[256];
   const char* text = FindStringResource(STR_PROGRAM_TITLE);
   std::snprintf(title, sizeof title, "%s", text ? text : "Quillet");
@@ -166,6 +156,7 @@ void StartUp() {
   StartCameraControl();
   UpdateMenus();
   SilenceTIFFDiagnostics();
+  if (splash) DisposeWindow(splash);
   App().started = true;
   std::vector<char*> waiting;
   waiting.swap(App().pendingPaths);
@@ -185,14 +176,14 @@ void ReceiveDocument(int32_t token) {
   if (char* copy = CopyString(path)) App().pendingPaths.push_back(copy);
 }
 
-// The quit first asks about every image with unsaved changes, as closing its
-// window does; Cancel, or a save that didn't happen, refuses the quit (0) with
+// The quit first asks about the images with unsaved changes, all in one
+// question; Cancel, or a save that didn't happen, refuses the quit (0) with
 // every window still open and the camera still connected.  Only a quit that goes
 // on lets the camera go and disposes the image windows (their records hold the
 // images, which the frame's closing would not free).
 int32_t Quit() {
-  for (Window* window = FirstImageWindow(); window; window = NextImageWindow(window))
-    if (!AskToSaveChanges(window)) return 0;
+  if (!AskAboutUnsavedImages()) return 0;
+  RememberCameraControlPlace();
   DisconnectCamera();
   while (Window* window = FirstImageWindow()) DisposeImageWindow(window);
   FreePendingPaths();
@@ -206,9 +197,21 @@ int32_t ApplicationCallback(int16_t event, Window* window, int32_t p1, int32_t p
     case EVT_STARTUP:
       StartUp();
       break;
-    case EVT_IDLE:
+    case EVT_IDLE: {
+      // The frame is maximized by the window manager in its own time: the
+      // panel takes its place against the frame's edge once that has happened.
+      if (!App().panelPlaced) {
+        App().panelPlaced = true;
+        if (Window* panel = GetCameraControlWindow()) PlaceCameraControlWindow(panel);
+      }
       if (Camera* camera = GetConnectedCamera()) CameraIdleTick(camera);
+      // An exposure, a focus loop or a list polls the camera on every idle
+      // event; nothing else is due more often than ten times a second.
+      const Camera* camera = GetConnectedCamera();
+      const bool polling = camera && (camera->exposureState != EXPOSURE_IDLE || camera->currentExposureItem);
+      SetIdleInterval(polling ? kBusyIdleMilliseconds : kQuietIdleMilliseconds);
       break;
+    }
     case EVT_MENU:
       DispatchMenuCommand(static_cast<int16_t>(p1), static_cast<int16_t>(p2));
       break;
@@ -232,7 +235,7 @@ void SetCurrentTool(int16_t tool) {
   if (tool >= TOOL_SELECT && tool <= TOOL_MARK) App().currentTool = tool;
 }
 
-void RunAboutBox() { RunModalDialog(kSplashTemplate, nullptr, &AboutCallback); }
+int32_t RunAboutBox() { return RunModalDialog(kSplashTemplate, nullptr, &AboutCallback); }
 
 Window* OpenSplashWindow() {
   Window* splash = OpenModelessDialog(kSplashTemplate, nullptr, &SplashCallback);
@@ -252,6 +255,7 @@ Window* OpenSplashWindow() {
 void ResetApplicationState() {
   FreePendingPaths();
   App().started = false;
+  App().panelPlaced = false;
   App().currentTool = TOOL_SELECT;
   DisposeCameraControlWindow();
 }

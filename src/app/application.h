@@ -48,8 +48,9 @@ void RebuildImageMenus();
 int16_t GetCurrentTool();
 void SetCurrentTool(int16_t tool);  // ignored outside TOOL_SELECT..TOOL_MARK
 
-// Help > About: the splash picture in a modal box titled "About Quillet" with OK.
-void RunAboutBox();
+// Help > About: the splash picture in a modal box titled "About Quillet" with OK;
+// OK, Enter, Escape, the close box and Alt+F4 close it (result 1).
+int32_t RunAboutBox();
 // The splash shown at start-up: the picture alone, with no frame, centred on
 // the screen.  A click in it ends it; ShowSplash disposes of it.
 Window* OpenSplashWindow();

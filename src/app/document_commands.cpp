@@ -5,6 +5,7 @@
 #include "app/document_commands.h"
 
 #include <cstring>
+#include <string>
 
 #include "app/application.h"
 #include "app/header_window.h"
@@ -83,7 +84,9 @@ void AlertFile(int message, const char* path) {
 }
 
 void NewDocument() {
-  Image* image = CreateImage("New Image", IMAGE_MONO, 1, 240, 320);
+  char title[kImageTitleCapacity];
+  MakeUniqueImageTitle("New Image", title, sizeof title);
+  Image* image = CreateImage(title, IMAGE_MONO, 1, 240, 320);
   if (!image) {
     ShowStringAlert(ALERT_OK, STR_NO_MEMORY);
     return;
@@ -100,11 +103,10 @@ void NewDocument() {
 void OpenDocumentCommand() {
   char title[256], filters[256];
   int16_t filter = 1;
-  char* path = OpenFileDialog(LoadStringResource(STR_OPEN_TITLE, title),
-                              LoadStringResource(STR_OPEN_FILTERS, filters), &filter);
-  if (!path) return;
-  OpenDocument(path);
-  FreeMemory(path);
+  // Several files may be chosen at once: each opens in its own window.
+  for (const std::string& path : OpenFilesDialog(LoadStringResource(STR_OPEN_TITLE, title),
+                                                 LoadStringResource(STR_OPEN_FILTERS, filters), &filter))
+    OpenDocument(path.c_str());
 }
 
 Window* OpenDocument(const char* path) {
@@ -214,7 +216,6 @@ int AskToSaveChanges(Window* window) {
 void CloseImageWindow(Window* window) {
   ImageWindow* record = GetImageWindowRecord(window);
   if (!record) return;
-  Image* image = record->view.image;
   // Taken before the question: saving under a new name on the way unlinks the
   // window, yet a download filling it must still stop before it is freed.
   Camera* camera = record->exposure;
@@ -227,9 +228,7 @@ void CloseImageWindow(Window* window) {
   if (filling && GetCameraExposureWindow(camera) == window) ReleaseExposureWindow(camera);
   record->exposure = nullptr;
   if (filling) StopExposureSequence(camera);
-  if (Window* histogram = GetHistogramWindow(image)) RequestClose(histogram);
-  if (Window* header = GetHeaderWindow(image)) RequestClose(header);
-  DisposeImageWindow(window);
+  DisposeImageWindow(window);  // with its header and histogram windows
   if (!FirstImageWindow()) {
     SetCurrentImageWindow(nullptr);
     UpdateMenus();

@@ -30,6 +30,7 @@ constexpr const char* kEndLine = "END      ";  // END and six blanks ends the te
 constexpr const char* kEndKeyword = "END     ";
 constexpr const char* kAxesPutBack =
     "The NAXIS cards describe the image's samples and can't be changed here; they were put back.";
+constexpr const char* kKeepEdits = "Keep the changes to the header of \"%s\"?";
 
 struct HeaderWindow {
   Image* image;
@@ -90,10 +91,38 @@ void MendEndCard(FITSHeader* header) {
   PutKeywordCard(header, LastUsedFITSCard(*header) + 1, "END");
 }
 
+// True when the edit field's text would change the cards if it were stored.
+bool HeaderTextDiffers(Window* window, Image* image) {
+  FITSHeader stored = GetImageFITS(image)->header;
+  FITSHeader edited = CopyFITSHeader(stored);
+  if (!edited) return true;  // can't tell: asking is the safe side
+  StoreHeaderText(GetItemControl(window, kEditItem), &edited);
+  bool differs = CountFITSCards(edited) != CountFITSCards(stored);
+  for (int32_t i = 0; !differs && stored[i]; ++i) differs = std::memcmp(stored[i], edited[i], kFITSCardLength) != 0;
+  FreeFITSHeader(edited);
+  return differs;
+}
+
+// Edits the user made are never dropped without a word: a text that differs
+// from the cards asks whether to keep it.  An Image that is going away (its
+// window closed after its own question, or the quit) has no image window left,
+// and its header window then goes quietly; Cancel keeps the window open.
 void CloseHeaderWindow(Window* window) {
   HeaderWindow* record = RecordOf(window);
   Image* image = record ? record->image : nullptr;
-  if (image) {
+  bool keep = image != nullptr;
+  if (image && GetImageWindow(image)) {
+    if (HeaderTextDiffers(window, image)) {
+      char question[kImageTitleCapacity + 64];
+      std::snprintf(question, sizeof question, kKeepEdits, GetImageTitle(image));
+      const int answer = ShowAlert(ALERT_WARNING, ALERT_YES_NO_CANCEL, question);
+      if (answer != ALERT_ANSWER_OK && answer != ALERT_ANSWER_NO) return;
+      keep = answer == ALERT_ANSWER_OK;
+    }
+  } else {
+    keep = false;
+  }
+  if (keep) {
     FITSImage* fits = GetImageFITS(image);
     StoreHeaderText(GetItemControl(window, kEditItem), &fits->header);
     // Only the cards change here; the data type follows them when the image is
@@ -108,7 +137,13 @@ void CloseHeaderWindow(Window* window) {
   if (image && GetHeaderWindow(image) == window) SetHeaderWindow(image, nullptr);
 }
 
-int32_t HeaderWindowCallback(int16_t event, Window* window, int32_t, int32_t) {
+// A typed change is a change of the image: Save, Close and the quit ask about it.
+void MarkImageEdited(Window* window) {
+  HeaderWindow* record = RecordOf(window);
+  if (record && record->image) SetImageWindowModified(GetImageWindow(record->image), 1);
+}
+
+int32_t HeaderWindowCallback(int16_t event, Window* window, int32_t p1, int32_t p2) {
   switch (event) {
     case EVT_RESIZE:
       FitEditField(window);
@@ -116,6 +151,9 @@ int32_t HeaderWindowCallback(int16_t event, Window* window, int32_t, int32_t) {
     case EVT_ACTIVATE:
       FocusControl(GetItemControl(window, kEditItem));
       UpdateMenus();
+      break;
+    case EVT_ITEM:
+      if (p1 == kEditItem && p2 == ITEM_EDITED) MarkImageEdited(window);
       break;
     case EVT_CLOSE:
       CloseHeaderWindow(window);

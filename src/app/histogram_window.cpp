@@ -7,6 +7,7 @@
 // replaces.
 #include "app/histogram_window.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/application.h"
@@ -220,11 +221,11 @@ void ResetHistogramWindow(Window* window) {
   SelectWindow(window);
 }
 
-void LayoutHistogram(Window* window) {
-  HistogramRecord* histogram = GetWindowHistogram(window);
-  if (!histogram) return;
-  Rect client;
-  GetWindowClientRect(window, &client);
+namespace {
+
+// The plot area for a drawing surface `client`, room left for the labels
+// measured in the current drawing font.
+void LayoutHistogramIn(HistogramRecord* histogram, Rect client) {
   char text[64];
   std::snprintf(text, sizeof text, "%ld", static_cast<long>(histogram->maxCount));
   int16_t countWidth = 0, height = 0;
@@ -237,6 +238,16 @@ void LayoutHistogram(Window* window) {
     if (width > valueWidth) valueWidth = width;
   }
   LayoutHistogramPlot(histogram, &client, countWidth, height, valueWidth);
+}
+
+}  // namespace
+
+void LayoutHistogram(Window* window) {
+  HistogramRecord* histogram = GetWindowHistogram(window);
+  if (!histogram) return;
+  Rect client;
+  GetWindowClientRect(window, &client);
+  LayoutHistogramIn(histogram, client);
 }
 
 void DrawHistogram(const HistogramRecord* record) {
@@ -312,8 +323,23 @@ void CopyHistogram(Window* window) {
   FreeMetafilePicture(picture);
 }
 
-int PrintHistogramPage(Window* window, const Rect*) {
-  if (const HistogramRecord* histogram = GetWindowHistogram(window)) DrawHistogram(histogram);
+// The chart as the window shows it, made as large as the printable page
+// allows with the window's proportions kept, and laid out again at that size,
+// so that no label falls off the paper however wide the window is.
+int PrintHistogramPage(Window* window, const Rect* page) {
+  HistogramRecord* histogram = GetWindowHistogram(window);
+  if (!histogram || !page) return 1;
+  Rect client;
+  GetWindowClientRect(window, &client);
+  const double width = client.right - client.left, height = client.bottom - client.top;
+  const double pageWidth = page->right - page->left, pageHeight = page->bottom - page->top;
+  if (width <= 0 || height <= 0 || pageWidth <= 0 || pageHeight <= 0) return 1;
+  const double scale = std::min(pageWidth / width, pageHeight / height);
+  Rect fitted = {0, 0, static_cast<int32_t>(width * scale), static_cast<int32_t>(height * scale)};
+  CenterRectIn(&fitted, page);
+  HistogramRecord printed = *histogram;  // the same counts and view, its own plot area
+  LayoutHistogramIn(&printed, fitted);
+  DrawHistogram(&printed);
   return 1;
 }
 

@@ -17,10 +17,13 @@
 namespace quillet {
 namespace {
 
+// The pages follow the window in front; the pixel read-out belongs to the
+// window the mouse was over and is emptied until the mouse moves over this one.
 void ImageWindowActivated(Window* window) {
   UpdateMenus();
   RefreshDisplayPage(window);
   ImageWindow* record = GetImageWindowRecord(window);
+  ShowAnalysisPixel(nullptr, -1, -1);
   ShowAnalysisStatistics(record ? record->selection : nullptr);
 }
 
@@ -57,6 +60,7 @@ void ImageListChanged() {
 void ShiftWithoutWrapping(Window* window, double right, double down) { ShiftImage(window, right, down, 0); }
 
 void MouseDown(Window* window, int16_t x, int16_t y) { HandleImageMouseDown(window, x, y, GetCurrentTool()); }
+void MouseMove(Window* window, int16_t x, int16_t y) { HandleImageMouseMove(window, x, y, GetCurrentTool()); }
 
 void SelectionChanged(Window* window) {
   ImageWindow* record = GetImageWindowRecord(window);
@@ -73,7 +77,7 @@ void InstallImageWindowHooks() {
   hooks.listChanged = &ImageListChanged;
   hooks.zoomed = &ImageWindowZoomed;
   hooks.mouseDown = &MouseDown;
-  hooks.mouseMove = &HandleImageMouseMove;
+  hooks.mouseMove = &MouseMove;
   hooks.drawObjects = &DrawImageObjects;
   hooks.drawReadout = &DrawReadoutForMouse;
   hooks.showPixel = &ShowAnalysisPixel;

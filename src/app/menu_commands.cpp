@@ -39,7 +39,12 @@ void FileCommand(int16_t item) {
     case kNew: NewDocument(); break;
     case kOpen: OpenDocumentCommand(); break;
     case kClose:
-      if (current && current != GetMainWindow()) RequestClose(current);
+      // Ctrl+W typed in the Camera Control window closes (hides) that window,
+      // not the image behind it.
+      if (GetFrontWindow() && GetFrontWindow() == GetCameraControlWindow())
+        RequestClose(GetCameraControlWindow());
+      else if (current && current != GetMainWindow())
+        RequestClose(current);
       break;
     case kSave: SaveDocument(current); break;
     case kSaveAs: SaveDocumentAsCommand(current); break;

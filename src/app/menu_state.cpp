@@ -114,6 +114,13 @@ void ShowImageWindowStates(const ImageWindow* record) {
   CheckMenuItemAt(display, kDisplayNames, (record->displayFlags & SHOW_NAMES) != 0);
   EnableMenuBarMenu(kProcessMenu, 1);
   EnableMenuItemAt(process, kProcessInvert, 1);
+  // An image can't be aligned to or mosaicked with itself: its own entry is
+  // listed (the lists follow the open-image list) but not offered.
+  const int16_t own = ImageWindowPosition(static_cast<Window*>(record->view.owner));
+  for (int16_t submenu : {kProcessAlign, kProcessMosaic}) {
+    Menu* images = GetSubmenuAt(process, submenu);
+    for (int16_t item = 1; item <= CountMenuItems(images); ++item) EnableMenuItemAt(images, item, item != own);
+  }
   EnableMenuBarMenu(kAnalyzeMenu, 1);
 }
 

@@ -66,7 +66,7 @@ void SetDefaults(Camera* camera, const CameraType& type, int16_t filterId, int16
   camera->antibloomIndex = 1;
   camera->driver = type.driver;
   camera->typeName = type.name;
-  SetCameraFileNamePattern(camera, "New Exposure");
+  SetCameraFileNamePattern(camera, kDefaultFileNamePattern);
 }
 
 }  // namespace

@@ -101,6 +101,9 @@ enum FilterPosition : int16_t {
 };
 
 constexpr std::size_t kCameraNameSize = 256;
+// The name of exposures saved as separate files until the user picks one: a
+// numbered FITS file that sorts in the order taken.
+constexpr const char* kDefaultFileNamePattern = "exposure_%03d.fit";
 constexpr std::size_t kSavePathSize = 260;
 
 // One connection.  The first group of fields is the parameter block that drivers

@@ -92,7 +92,8 @@ constexpr DialogItemTemplate kCameraExposureItems[] = {
     {16, DIK_TRACKBAR, DIF_NONE, "", 45, 56, 130, 15},
     {17, DIK_EDIT, DIF_NONE, "", 179, 57, 50, 12},
     {18, DIK_STATIC_TEXT, DIF_NONE, "Status:", 8, 76, 30, 8},
-    {19, DIK_STATIC_TEXT, DIF_NONE, "Ready to expose.", 50, 76, 118, 8},
+    {21, DIK_CHECK_BOX, DIF_NONE, "Open each new exposure in a new &window", 8, 107, 160, 10},
+    {19, DIK_STATIC_TEXT, DIF_NONE, "Ready to expose.", 50, 76, 182, 8},
     {20, DIK_PROGRESS_BAR, DIF_NONE, "", 50, 92, 120, 10},
     {3, DIK_PUSH_BUTTON, DIF_NONE, "&Start", 179, 90, 50, 14},
 };
@@ -132,15 +133,38 @@ constexpr DialogItemTemplate kAnalysisPageItems[] = {
     {16, DIK_STATIC_TEXT, DIF_NONE, "", 46, 84, 186, 8},
 };
 
+// The file name is typed (a pattern whose %03d, %d... is the exposure number)
+// or chosen with Browse; item 9 names the folder the files go to.
 constexpr DialogItemTemplate kMultipleExposureItems[] = {
     {3, DIK_STATIC_TEXT, DIF_NONE, "Number of exposures:", 8, 8, 72, 8},
     {4, DIK_EDIT, DIF_NONE, "", 89, 7, 40, 12},
     {5, DIK_RADIO_BUTTON, DIF_NONE, "Combine exposures into one image", 7, 28, 160, 10},
     {6, DIK_RADIO_BUTTON, DIF_NONE, "Save exposures as separate files named:", 7, 43, 148, 10},
-    {8, DIK_STATIC_TEXT, DIF_NONE, "", 19, 62, 107, 8},
-    {7, DIK_PUSH_BUTTON, DIF_NONE, "&Browse...", 129, 59, 50, 14},
-    {2, DIK_PUSH_BUTTON, DIF_NONE, "&Cancel", 71, 80, 50, 14},
-    {1, DIK_DEFAULT_PUSH_BUTTON, DIF_NONE, "&OK", 129, 80, 50, 14},
+    {8, DIK_EDIT, DIF_NONE, "", 19, 59, 107, 12},
+    {7, DIK_PUSH_BUTTON, DIF_NONE, "&Browse...", 129, 58, 50, 14},
+    {9, DIK_STATIC_TEXT, DIF_NONE, "", 19, 75, 160, 8},
+    {2, DIK_PUSH_BUTTON, DIF_NONE, "&Cancel", 71, 90, 50, 14},
+    {1, DIK_DEFAULT_PUSH_BUTTON, DIF_NONE, "&OK", 129, 90, 50, 14},
+};
+
+// Asked before a new exposure would replace one that isn't saved.
+constexpr DialogItemTemplate kUnsavedExposureItems[] = {
+    {3, DIK_STATIC_TEXT, DIF_NONE, "", 8, 8, 212, 26},
+    {1, DIK_DEFAULT_PUSH_BUTTON, DIF_NONE, "&Save...", 8, 42, 50, 14},
+    {4, DIK_PUSH_BUTTON, DIF_NONE, "&Discard", 62, 42, 50, 14},
+    {5, DIK_PUSH_BUTTON, DIF_NONE, "New &Window", 116, 42, 50, 14},
+    {2, DIK_PUSH_BUTTON, DIF_NONE, "&Cancel", 170, 42, 50, 14},
+};
+
+// Asked once at the quit for every image with unsaved changes; the entries
+// selected in the list are the ones Save Selected saves.
+constexpr DialogItemTemplate kUnsavedImagesItems[] = {
+    {3, DIK_STATIC_TEXT, DIF_NONE, "These images have changes that are not saved:", 8, 8, 212, 10},
+    {4, DIK_LIST_BOX, DIF_VSCROLL, "", 8, 22, 212, 76},
+    {1, DIK_DEFAULT_PUSH_BUTTON, DIF_NONE, "&Save All", 8, 106, 50, 14},
+    {5, DIK_PUSH_BUTTON, DIF_NONE, "Save &Selected", 62, 106, 50, 14},
+    {6, DIK_PUSH_BUTTON, DIF_NONE, "&Discard All", 116, 106, 50, 14},
+    {2, DIK_PUSH_BUTTON, DIF_NONE, "&Cancel", 170, 106, 50, 14},
 };
 
 // The About box (also the splash): a picture area and an OK button below it.
@@ -272,10 +296,12 @@ constexpr DialogTemplate kTemplates[] = {
      ITEMS_OF(kCameraExposureItems)},
     {DLG_DISPLAY_PAGE, nullptr, "", DF_CHILD, 0, 0, 240, 120, kSansSerif, 8, ITEMS_OF(kDisplayPageItems)},
     {DLG_ANALYSIS_PAGE, nullptr, "", DF_CHILD, 0, 0, 240, 120, kSansSerif, 8, ITEMS_OF(kAnalysisPageItems)},
-    {DLG_MULTIPLE_EXPOSURE, nullptr, "Multiple Exposure Setup", kPopUp, 0, 0, 186, 101, "Tahoma", 8,
+    {DLG_MULTIPLE_EXPOSURE, nullptr, "Multiple Exposure Setup", kPopUp, 0, 0, 186, 111, "Tahoma", 8,
      ITEMS_OF(kMultipleExposureItems)},
     {DLG_INDI_SERVER, nullptr, "INDI Server", kPopUp, 0, 0, 228, 104, kSansSerif, 8, ITEMS_OF(kIndiServerItems)},
-    {DLG_ABOUT, nullptr, "", DF_CAPTION, 0, 0, 250, 250, kSansSerif, 8, ITEMS_OF(kAboutItems)},
+    {DLG_UNSAVED_EXPOSURE, nullptr, "Unsaved Exposure", kPopUp, 0, 0, 228, 64, kSansSerif, 8,
+     ITEMS_OF(kUnsavedExposureItems)},
+    {DLG_ABOUT, nullptr, "", kPopUp, 0, 0, 250, 250, kSansSerif, 8, ITEMS_OF(kAboutItems)},
     {DLG_RGB_COMBINE, nullptr, "RGB Combine", kPopUp, 0, 0, 200, 88, kSansSerif, 8, ITEMS_OF(kRgbCombineItems)},
     {DLG_RGB_BALANCE, nullptr, "RGB Balance", kPopUp, 0, 0, 200, 92, kSansSerif, 8, ITEMS_OF(kRgbBalanceItems)},
     {DLG_TRIM_IMAGE, nullptr, "Trim Image", kPopUp, 0, 0, 200, 112, kSansSerif, 8, ITEMS_OF(kTrimImageItems)},
@@ -285,6 +311,8 @@ constexpr DialogTemplate kTemplates[] = {
     {DLG_ALIGN_AND_STACK, nullptr, "Align and Stack", kPopUp, 0, 0, 232, 182, kSansSerif, 8,
      ITEMS_OF(kAlignAndStackItems)},
     {DLG_SAMPLES_DONT_FIT, nullptr, "Save", kPopUp, 0, 0, 240, 94, kSansSerif, 8, ITEMS_OF(kSamplesDontFitItems)},
+    {DLG_UNSAVED_IMAGES, nullptr, "Unsaved Images", kPopUp, 0, 0, 228, 128, kSansSerif, 8,
+     ITEMS_OF(kUnsavedImagesItems)},
 };
 
 #undef ITEMS_OF

@@ -35,8 +35,8 @@ constexpr StringEntry kStrings[] = {
     {STR_SAVE_CHANGES, "Save changes to the file \"%s\" before closing?"},
     {STR_OPEN_TITLE, "Open an image file..."},
     {STR_OPEN_FILTERS,
-     "All Files (*.*)|*.*|FITS files (*.fit)|*.fit|GIF files (*.gif)|*.gif|JPEG files "
-     "(*.jpg)|*.jpg|TIFF files (*.tif)|*.tif|BMP files (*.bmp)|*.bmp|"},
+     "All Files (*.*)|*.*|FITS files (*.fit)|*.fit;*.fits;*.fts;*.fz|GIF files (*.gif)|*.gif|JPEG files "
+     "(*.jpg)|*.jpg;*.jpeg|TIFF files (*.tif)|*.tif;*.tiff|BMP files (*.bmp)|*.bmp|"},
     {STR_SAVE_AS_TITLE, "Save image as..."},
     {STR_SAVE_AS_FILTERS,
      "FITS file (*.fit)|*.fit|GIF file (*.gif)|*.gif|JPEG file (*.jpg)|*.jpg|TIFF file "

@@ -4,6 +4,7 @@
 // format strings; arguments are only ever substituted into them, never used
 // as formats.  Every message is cut at 255 characters.
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <cstdarg>
 #include <cstdio>
@@ -21,6 +22,8 @@ namespace quillet {
 namespace {
 
 constexpr std::size_t kMessageCapacity = 256;
+// Room beside a caption for the title bar's icon and buttons, in pixels.
+constexpr int kCaptionButtonsWidth = 120;
 
 struct Prompt {
   const char* text;
@@ -89,6 +92,13 @@ int ShowAlert(int icon, int buttons, const char* text) {
                   QApplication::activeWindow());
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
+  // A message box is only as wide as its text, and the window manager would cut
+  // the caption to fit it: the box is made wide enough for the whole caption.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    const int width = QFontMetrics(QApplication::font("QWorkspaceTitleBar")).horizontalAdvance(box.windowTitle());
+    grid->addItem(new QSpacerItem(width + kCaptionButtonsWidth, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+  }
   box.exec();
   switch (box.standardButton(box.clickedButton())) {
     case QMessageBox::Ok:

@@ -1,4 +1,4 @@
-// The three cursors the program uses and polling of the mouse.
+// The cursors the program uses and polling of the mouse.
 //
 // The mouse position and buttons are those of the last mouse event the toolkit
 // saw (kept by the application filter), which is what a tracking loop needs:
@@ -15,6 +15,11 @@ const QCursor* QtCursorOf(Cursor* cursor) { return reinterpret_cast<const QCurso
 Cursor* GetCrossCursor() {
   static QCursor* cross = new QCursor(Qt::CrossCursor);
   return reinterpret_cast<Cursor*>(cross);
+}
+
+Cursor* GetHandCursor() {
+  static QCursor* hand = new QCursor(Qt::OpenHandCursor);
+  return reinterpret_cast<Cursor*>(hand);
 }
 
 void ShowArrowCursor() {

@@ -9,7 +9,7 @@
 // Keyboard: Tab and Shift+Tab move the focus (Qt's focus chain follows the
 // template's order); Enter presses the focused push button or else the
 // default button; Escape and the close box press Cancel (item 2) or, in a
-// dialog without one, send the Cancel command.
+// dialog without one, send the dialog the Cancel command (EVT_ITEM, item 2).
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -133,7 +133,8 @@ QAbstractButton* DefaultButtonFor(QWidget* dialog) {
 }
 
 // Presses the button of `item` in the top dialog or, when it has none, sends
-// the command as a platform dialog would.
+// the command to the dialog itself as a platform dialog would: a dialog
+// without a Cancel button (the About box) still hears Escape and its close box.
 void PressItemOrCommand(QWidget* dialog, int item) {
   QWidget* control = FindItemWidget(dialog, item);
   auto* button = qobject_cast<QAbstractButton*>(control);
@@ -144,7 +145,10 @@ void PressItemOrCommand(QWidget* dialog, int item) {
     }
     return;
   }
-  SendWindowCommand(item);
+  if (Window* window = WindowOfWidget(dialog))
+    DispatchEvent(EVT_ITEM, window, item, ITEM_CLICKED);
+  else
+    SendWindowCommand(item);
 }
 
 // Dialog keyboard and the close box.
@@ -270,6 +274,28 @@ Window* OpenModelessDialog(int16_t templateNumber, void* data, EventCallback cal
   return IsLiveWindowRecord(window) ? window : nullptr;
 }
 
+namespace {
+
+// The keyboard goes to a modal dialog at once: to the edit field its callback
+// chose, or else to its first enabled edit field, with the text selected so
+// that typing replaces it (typing 30 over "0.000" gives 30).
+void GiveDialogTheKeyboard(QWidget* dialog) {
+  auto* edit = qobject_cast<QLineEdit*>(dialog->focusWidget());
+  if (edit == nullptr || !edit->isEnabled()) {
+    edit = nullptr;
+    for (QLineEdit* candidate : dialog->findChildren<QLineEdit*>())
+      if (candidate->isEnabled() && candidate->isVisibleTo(dialog)) {
+        edit = candidate;
+        break;
+      }
+  }
+  if (edit == nullptr) return;
+  edit->setFocus(Qt::TabFocusReason);
+  edit->selectAll();
+}
+
+}  // namespace
+
 int32_t RunModalDialog(int16_t templateNumber, void* data, EventCallback callback) {
   Window* window = OpenModelessDialog(templateNumber, data, callback);
   if (window == nullptr) return 0;
@@ -294,6 +320,7 @@ int32_t RunModalDialog(int16_t templateNumber, void* data, EventCallback callbac
   }
   toolkit.modalDialog = window;
   widget->activateWindow();
+  GiveDialogTheKeyboard(widget);
 
   bool enclosingRunning = modal.running;
   modal.running = true;

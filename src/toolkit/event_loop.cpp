@@ -1,21 +1,25 @@
 // The main loop, event dispatch and the toolkit's process-wide state.
 //
 // The loop hands every turn on which nothing was pending to the application as
-// EVT_IDLE (unless a modal dialog runs), then sleeps a few milliseconds or until
-// input arrives.  That keeps idle events coming at least every 10 ms, which the
-// camera polling needs, without spinning a core while the program does nothing.
+// EVT_IDLE (unless a modal dialog runs), then sleeps for the idle interval the
+// application set (idle_rate.h) or until input or a timer arrives.  While a
+// camera polls that keeps idle events coming at least every 10 ms; while
+// nothing polls the loop wakes at most ten times a second.  Loops nested in
+// the main loop (modal dialogs, mouse tracking) always wait the short time.
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QTimer>
 
 #include "base/ticks.h"
+#include "toolkit/idle_rate.h"
 #include "toolkit/toolkit_internal.h"
 
 namespace quillet {
 namespace {
 
-// How long an idle turn sleeps when nothing arrives.
-constexpr int kIdleWaitMilliseconds = 5;
+// The main loop's pace, and how often it has woken.
+int32_t gIdleInterval = kBusyIdleMilliseconds;
+uint64_t gWakeUps = 0;
 
 // Hands held-back input to its widgets, oldest first.
 bool ReplayDeferredInput() {
@@ -64,10 +68,17 @@ int32_t DispatchEvent(int16_t event, Window* window, int32_t p1, int32_t p2) {
   return result;
 }
 
-bool PumpEvents(bool wait) {
+void SetIdleInterval(int32_t milliseconds) { gIdleInterval = milliseconds > 0 ? milliseconds : kBusyIdleMilliseconds; }
+int32_t GetIdleInterval() { return gIdleInterval; }
+uint64_t CountMainLoopWakeUps() { return gWakeUps; }
+
+namespace {
+
+// PumpEvents, sleeping at most `waitMilliseconds` (0: not at all) for input.
+bool PumpEventsWaiting(int32_t waitMilliseconds) {
   QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
   bool handled = ReplayDeferredInput();
-  if (wait && !handled) {
+  if (waitMilliseconds > 0 && !handled) {
     // The single-shot timer bounds the sleep; any input wakes the dispatcher sooner.
     static QTimer* wake = [] {
       auto* timer = new QTimer;
@@ -75,7 +86,7 @@ bool PumpEvents(bool wait) {
       timer->setTimerType(Qt::PreciseTimer);
       return timer;
     }();
-    wake->start(kIdleWaitMilliseconds);
+    wake->start(waitMilliseconds);
     handled = dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     wake->stop();
   } else {
@@ -88,6 +99,10 @@ bool PumpEvents(bool wait) {
   return handled;
 }
 
+}  // namespace
+
+bool PumpEvents(bool wait) { return PumpEventsWaiting(wait ? kBusyIdleMilliseconds : 0); }
+
 int32_t RunEventLoop(EventCallback applicationCallback) {
   ToolkitState& s = Toolkit();
   s.applicationCallback = applicationCallback;
@@ -98,7 +113,8 @@ int32_t RunEventLoop(EventCallback applicationCallback) {
     if (PumpEvents(false)) continue;
     if (!s.modalDialog) DispatchEvent(EVT_IDLE, nullptr, 0, 0);
     if (s.quitting) break;
-    PumpEvents(true);
+    PumpEventsWaiting(gIdleInterval);
+    ++gWakeUps;
   }
   s.quitting = false;
   return s.exitCode;

@@ -148,9 +148,12 @@ bool MouseEvent(Window* window, QWidget* widget, QMouseEvent* mouse) {
       DispatchEvent(EVT_DOUBLECLICK, window, x, y);
       break;
     default:
-      // Moves go only to the window holding the mouse or the active document
-      // window; an inactive window under the pointer stays quiet.
-      if (QWidget::mouseGrabber() == widget || GetFrontWindow() == window)
+      // Moves go to the window holding the mouse, the active document window,
+      // and, without a button held, any document window under the pointer (its
+      // read-out follows the mouse while the focus stays, say, in the Camera
+      // Control window); that window is not activated by it.
+      if (QWidget::mouseGrabber() == widget || GetFrontWindow() == window ||
+          (!(mouse->buttons() & (Qt::LeftButton | Qt::RightButton | Qt::MiddleButton)) && DocumentSubWindow(window)))
         DispatchEvent(mouse->buttons() & (Qt::LeftButton | Qt::RightButton | Qt::MiddleButton)
                           ? EVT_MOUSEDRAG
                           : EVT_MOUSEMOVE,

@@ -126,6 +126,35 @@ char* OpenFileDialog(const char* title, const char* filters, int16_t* filterInde
   return RunFileDialog(false, title, filters, nullptr, filterIndex);
 }
 
+std::vector<std::string> OpenFilesDialog(const char* title, const char* filters, int16_t* filterIndex) {
+  std::vector<std::string> paths;
+  const char* scriptedPath = nullptr;
+  int scriptedIndex = filterIndex != nullptr ? *filterIndex : 1;
+  QStringList chosen;
+  int chosenIndex = scriptedIndex;
+  if (TakeScriptedFileDialog(false, &scriptedPath, &scriptedIndex)) {
+    if (scriptedPath == nullptr) return paths;
+    // A scripted answer names its files one a line.
+    chosen = QString::fromUtf8(scriptedPath).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    chosenIndex = scriptedIndex;
+  } else {
+    const QStringList nameFilters = QtNameFilters(filters);
+    FileDialog dialog(title != nullptr ? title : "", filters);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilters(nameFilters);
+    if (filterIndex != nullptr && *filterIndex >= 1 && *filterIndex <= nameFilters.size())
+      dialog.selectNameFilter(nameFilters[*filterIndex - 1]);
+    if (dialog.exec() != QDialog::Accepted) return paths;
+    chosen = dialog.selectedFiles();
+    chosenIndex = static_cast<int>(nameFilters.indexOf(dialog.selectedNameFilter())) + 1;
+  }
+  for (const QString& path : chosen) paths.push_back(path.toStdString());
+  if (filterIndex != nullptr && chosenIndex >= 1 && !paths.empty()) *filterIndex = static_cast<int16_t>(chosenIndex);
+  return paths;
+}
+
 char* SaveFileDialog(const char* title, const char* filters, char* name, int16_t* filterIndex) {
   return RunFileDialog(true, title, filters, name, filterIndex);
 }

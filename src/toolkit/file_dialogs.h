@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace quillet {
 
@@ -13,6 +15,9 @@ namespace quillet {
 // nullptr for Cancel.  On OK the filter the user ended on is stored in
 // `filterIndex`.
 char* OpenFileDialog(const char* title, const char* filters, int16_t* filterIndex);
+// The same, letting the user choose several files at once: their paths, in the
+// order chosen, or none for Cancel.
+std::vector<std::string> OpenFilesDialog(const char* title, const char* filters, int16_t* filterIndex);
 // The save dialog starts with `name` (a buffer of at least 256 bytes, which
 // receives the chosen file's title), gives a name without an extension that of
 // the chosen filter's first pattern ("*.fit" gives ".fit", "*.*" nothing) and

@@ -6,6 +6,7 @@
 // (EVT_QUIT); its destruction ends the main loop with exit code 0.
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -15,6 +16,7 @@
 #include <cmath>
 
 #include "toolkit/toolkit_internal.h"
+#include "toolkit/window_placement.h"
 #include "toolkit/window_icons.h"
 
 namespace quillet {
@@ -219,6 +221,18 @@ void ArrangeDocumentIcons() {
 Rect* GetDocumentAreaRect(Rect* rect) {
   QRect area = Toolkit().documentArea ? Toolkit().documentArea->viewport()->rect()
                                       : QGuiApplication::primaryScreen()->availableGeometry();
+  *rect = {area.left(), area.top(), area.right() + 1, area.bottom() + 1};
+  return rect;
+}
+
+Rect* GetDocumentAreaScreenRect(Rect* rect) {
+  QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  if (Toolkit().documentArea) {
+    // A frame just made or maximized has not laid out its menu bar and area yet.
+    if (Toolkit().frame && Toolkit().frame->layout()) Toolkit().frame->layout()->activate();
+    QWidget* viewport = Toolkit().documentArea->viewport();
+    area = QRect(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
+  }
   *rect = {area.left(), area.top(), area.right() + 1, area.bottom() + 1};
   return rect;
 }

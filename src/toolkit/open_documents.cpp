@@ -69,13 +69,23 @@ const char* GetOpenDocumentPath(int32_t token) {
   return token != 0 && token == delivery.token ? delivery.path : nullptr;
 }
 
+namespace {
+int gWaitingDocuments = 0;  // paths queued and not yet delivered
+}  // namespace
+
 void QueueOpenDocuments(int count, char* const* paths) {
   for (int i = 0; i < count; ++i) {
     if (!paths[i]) continue;
     const QByteArray path(paths[i]);
-    QTimer::singleShot(0, [path] { SendOpenDocument(path.constData()); });
+    ++gWaitingDocuments;
+    QTimer::singleShot(0, [path] {
+      --gWaitingDocuments;
+      SendOpenDocument(path.constData());
+    });
   }
 }
+
+bool DocumentsWaiting() { return gWaitingDocuments > 0; }
 
 void AcceptDroppedDocuments() {
   ToolkitState& s = Toolkit();

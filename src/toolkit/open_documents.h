@@ -17,6 +17,9 @@ const char* GetOpenDocumentPath(int32_t token);
 // Delivers the paths once the main loop runs, in order, one EVT_OPENDOC each
 // (command-line arguments after the program name).
 void QueueOpenDocuments(int count, char* const* paths);
+// Whether queued paths are still to be delivered (the program was started with
+// files to open).
+bool DocumentsWaiting();
 // Files (local paths) dropped on the frame or its document area are delivered
 // from now on.  Call after the frame exists.
 void AcceptDroppedDocuments();

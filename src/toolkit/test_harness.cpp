@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@ struct Harness {
   int16_t dialogTemplate = 0;
   std::string answeredPath;  // keeps the path handed out alive
   std::string printerPath;
+  std::map<std::string, std::string> settings;
 };
 
 Harness& TheHarness() {
@@ -74,6 +76,10 @@ void ClearScripts() {
   bool enabled = TheHarness().enabled;
   TheHarness() = Harness{};
   TheHarness().enabled = enabled;
+}
+
+std::map<std::string, std::string>* HarnessSettings() {
+  return TheHarness().enabled ? &TheHarness().settings : nullptr;
 }
 
 int CountPendingScripts() { return static_cast<int>(TheHarness().queue.size()); }

@@ -50,7 +50,8 @@ void ScriptPrompt(const char* text);
 // The next message box answers 1 (OK or Yes), 2 (Cancel) or 3 (No).
 void ScriptAlert(int answer);
 // The next open or save file dialog chooses `path` (nullptr: Cancel) with that
-// filter (0 keeps the dialog's).
+// filter (0 keeps the dialog's); an open dialog that takes several files takes
+// `path` as paths one a line.
 void ScriptOpenFile(const char* path, int filterIndex = 0);
 void ScriptSaveFile(const char* path, int filterIndex = 0);
 // The next print dialog: confirmed or not, the pages and copies the user

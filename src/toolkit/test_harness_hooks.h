@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <string>
 
 #include "toolkit/toolkit.h"
 
@@ -20,5 +22,8 @@ struct ScriptedPrinter {
   const char* pdfPath;
 };
 bool TakeScriptedPrinter(bool pageSetup, ScriptedPrinter* answer);
+// The remembered settings while a test drives the program (kept in memory,
+// emptied by ClearScripts); nullptr outside tests.
+std::map<std::string, std::string>* HarnessSettings();
 
 }  // namespace quillet

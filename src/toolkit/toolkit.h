@@ -249,6 +249,7 @@ void DeleteMenuItemAt(Menu* menu, int16_t position);
 int PopUpMenu(Menu* menu, int16_t x, int16_t y);
 
 Cursor* GetCrossCursor();
+Cursor* GetHandCursor();  // the Drag tool's open hand
 void ShowArrowCursor();
 void ShowWaitCursor();
 // Client coordinates of `window`, or screen coordinates for nullptr.

@@ -98,6 +98,29 @@ void ChangeStateQuietly(QWidget* widget, Change change) {
   Toolkit().stateChangeByToolkit = false;
 }
 
+// A document window that appears for the first time lies wholly inside the
+// document area, no larger than it: the area places new windows by its own
+// rules, which may leave a wide window's title bar buttons out of reach.
+void KeepInsideDocumentArea(QMdiSubWindow* sub) {
+  if (sub->isMaximized() || sub->isMinimized()) return;
+  const QSize area = Toolkit().documentArea->viewport()->size();
+  if (area.isEmpty()) return;
+  QRect frame = sub->geometry();
+  frame.setSize(frame.size().boundedTo(area).expandedTo(sub->minimumSize()));
+  if (frame.right() >= area.width()) frame.moveRight(area.width() - 1);
+  if (frame.bottom() >= area.height()) frame.moveBottom(area.height() - 1);
+  if (frame.left() < 0) frame.moveLeft(0);
+  if (frame.top() < 0) frame.moveTop(0);
+  if (frame != sub->geometry()) sub->setGeometry(frame);
+}
+
+// Shows a document window, fitted into the document area the first time.
+void ShowDocumentWindow(QMdiSubWindow* sub) {
+  if (sub->isVisible()) return;
+  sub->show();
+  KeepInsideDocumentArea(sub);
+}
+
 }  // namespace
 
 const WindowClass* FindWindowClass(WindowKind kind) {
@@ -159,7 +182,10 @@ Window* CreateDocumentWindow(WindowKind kind, const char* title, int16_t x, int1
   ApplyClassCursor(canvas, kind);
   CreateSizeGrip(window, 0);
   if (visible) {
-    outer->show();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(outer))
+      ShowDocumentWindow(sub);
+    else
+      outer->show();
     RefreshWindowListMenu();
   }
   DispatchEvent(EVT_CREATE, window, 0, 0);
@@ -198,7 +224,7 @@ void SelectWindow(Window* window) {
   QWidget* outer = OuterWidget(window);
   if (!outer) return;
   if (QMdiSubWindow* sub = DocumentSubWindow(window)) {
-    if (!sub->isVisible()) sub->show();
+    ShowDocumentWindow(sub);
     Toolkit().documentArea->setActiveSubWindow(sub);
     RefreshWindowListMenu();
     return;
@@ -215,8 +241,12 @@ void RevealWindow(Window* window) {
   QWidget* outer = OuterWidget(window);
   if (!outer) return;
   outer->setAttribute(Qt::WA_ShowWithoutActivating);
+  if (QMdiSubWindow* sub = DocumentSubWindow(window)) {
+    ShowDocumentWindow(sub);
+    RefreshWindowListMenu();
+    return;
+  }
   outer->show();
-  if (DocumentSubWindow(window)) RefreshWindowListMenu();
 }
 
 void ConcealWindow(Window* window) {

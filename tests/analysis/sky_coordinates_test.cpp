@@ -96,6 +96,7 @@ TEST(ReadoutText, EveryModeAndImageType) {
   Image* mono = MakeImage(8, 6, [](int, int row, int column) { return row * 10.0f + column + 0.25f; });
   Image* rgb = MakeImage(8, 6, [](int plane, int, int) { return plane * 100.0f + 1.5f; }, 3);
   Image* complex = MakeImage(8, 6, [](int plane, int, int) { return plane ? -2.0f : 3.0f; }, 2);
+  Image* saturated = MakeImage(2, 2, [](int, int, int) { return 65535.0f; });
   Header tan(kTanCd);
   SkyCoordinates* sky = CreateSkyCoordinates(tan.fits());
   struct Case {
@@ -107,12 +108,14 @@ TEST(ReadoutText, EveryModeAndImageType) {
   } cases[] = {
       {mono, COORDINATES_COLUMN_ROW, 1, {3.2, 4.4, 3, 4}, nullptr, "Col:    3  Row:    4  Value:   43.25"},
       {mono, COORDINATES_X_Y, 1, {3.2, 4.4, 3, 4}, nullptr, "X:    3.20  Y:    4.40  Value:   43.25"},
-      {mono, COORDINATES_RA_DEC, 1, {3, 4, 3, 4}, nullptr, "R.A.: 00 00 00.00  Dec.: +00 00 00.0  Value:   43.25"},
+      {mono, COORDINATES_RA_DEC, 1, {3, 4, 3, 4}, nullptr, "R.A./Dec.: no coordinates  Value:   43.25"},
       {mono, COORDINATES_COLUMN_ROW, 1, {8, 1, 8, 1}, nullptr, ""},
       {mono, COORDINATES_COLUMN_ROW, 1, {-0.6, 1, -1, 1}, nullptr, ""},
       {rgb, COORDINATES_COLUMN_ROW, 1, {0, 0, 0, 0}, nullptr, "Col:    0  Row:    0  R:    1.50  G:  101.50  B:  201.50"},
       {rgb, COORDINATES_COLUMN_ROW, 3, {0, 0, 0, 0}, nullptr, "Col:    0  Row:    0  G:  101.50"},
       {complex, COORDINATES_COLUMN_ROW, 1, {1, 1, 1, 1}, nullptr, "Col:    1  Row:    1  Re:    3.00  Im:   -2.00"},
+      // A value that fills all eight places still stands apart from its label.
+      {saturated, COORDINATES_COLUMN_ROW, 1, {1, 1, 1, 1}, nullptr, "Col:    1  Row:    1  Value: 65535.00"},
       // CRPIX (100.5, 75.25) is image point (99.5, 74.25): the reference value itself.
       {mono, COORDINATES_RA_DEC, 1, {99.5, 74.25, 3, 4}, sky, "R.A.: 05 35 17.30  Dec.: -05 23 28.0  Value:   43.25"},
   };
@@ -129,6 +132,7 @@ TEST(ReadoutText, EveryModeAndImageType) {
   DestroyImage(mono);
   DestroyImage(rgb);
   DestroyImage(complex);
+  DestroyImage(saturated);
 }
 
 TEST(ReadoutText, SexagesimalFieldsNeverShowSixtySeconds) {

@@ -130,6 +130,9 @@ TEST_F(AlignmentMenuTest, FailuresShowTheFitsWarningThenTheErrorAndChangeNothing
       Mark(window, name, c.currentMarks[i].first, c.currentMarks[i].second);
     }
     const Snapshot before = Take(window);
+    // The image in front is listed first, and not offered.
+    EXPECT_FALSE(MenuAction(kProcess, c.submenu, 1)->isEnabled()) << c.name;
+    EXPECT_TRUE(MenuAction(kProcess, c.submenu, 2)->isEnabled()) << c.name;
     Choose(c.submenu, itself ? 1 : 2, static_cast<int>(c.alerts.size()));
     const Texts shown = ShownAlertTexts();
     ASSERT_EQ(shown.size(), c.alerts.size()) << c.name;

@@ -30,7 +30,7 @@
 namespace quillet {
 namespace {
 
-constexpr int16_t kEdit = 2, kAnalyze = 5;
+constexpr int16_t kFile = 1, kEdit = 2, kDisplay = 3, kAnalyze = 5;
 constexpr int16_t kAnalysisTab = 5;
 
 class AnalysisToolsTest : public AppTest {
@@ -177,6 +177,27 @@ TEST_F(AnalysisToolsTest, SelectDragStoresTheRectangleAndShowsItsStatisticsAndTh
   EXPECT_EQ(BackingImage(window)->pixel(layout.readoutStrip.left + 1, layout.readoutStrip.bottom - 1), 0xFFFFFFFFu);
 }
 
+// With the Camera Control window active, the image under the mouse still
+// updates its read-out and the Analysis page, and is not activated by it; when
+// another image comes in front the pixel fields of the last one are emptied.
+TEST_F(AnalysisToolsTest, HoverReachesTheImageUnderTheMouseWhileCameraControlHasTheFocus) {
+  Window* window = OpenFixture();
+  DispatchMenuCommand(MENU_MOUSE_COORDINATES, COORDINATES_COLUMN_ROW);
+  Pump();
+  SelectWindow(GetCameraControlWindow());
+  Pump();
+  ASSERT_EQ(GetFrontWindow(), GetCameraControlWindow());
+  Move(window, PixelPoint(window, 7, 4));
+  EXPECT_EQ(PageText(4), "7");
+  EXPECT_EQ(PageText(8), "167.00");
+  EXPECT_TRUE(StripHasText(window));
+  EXPECT_EQ(GetFrontWindow(), GetCameraControlWindow()) << "a hover activates nothing";
+
+  Choose(kFile, 1);  // File > New: another image in front
+  EXPECT_EQ(PageText(4), "");
+  EXPECT_EQ(PageText(8), "");
+}
+
 TEST_F(AnalysisToolsTest, SelectAllAndSelectNoneFromTheEditMenu) {
   Window* window = OpenFixture();
   Choose(kEdit, 8);
@@ -231,6 +252,37 @@ TEST_F(AnalysisToolsTest, ShiftMovesTheSamplesByTheDraggedDistanceUnlessReleased
   // Three right and two down: what was at (2, 3) is now at (5, 5).
   EXPECT_EQ(GetImageSample(image, 0, 5, 5), 3 * 40.0f + 2);
   EXPECT_EQ(GetImageSample(image, 0, 1, 1), 0.0f) << "no wrapping: the uncovered corner is empty";
+}
+
+// Zoom In and Zoom Out change the magnification one step at a click, centred
+// on the pixel clicked; Drag moves the picture with the mouse (a hand over the
+// picture), the pixel pressed staying under the mouse.
+TEST_F(AnalysisToolsTest, ZoomToolsZoomAtTheClickAndDragMovesThePicture) {
+  Window* window = OpenFixture();
+  ImageWindow* record = GetImageWindowRecord(window);
+  SetCurrentTool(TOOL_ZOOM_IN);
+  Drag(window, PixelPoint(window, 10, 8), {});
+  EXPECT_EQ(record->view.settings.magnification, 1);
+  EXPECT_EQ(record->centreColumn, 10);
+  EXPECT_EQ(record->centreRow, 8);
+  EXPECT_TRUE(MenuAction(kDisplay, 1, 4)->isChecked()) << "200% checked";
+
+  SetCurrentTool(TOOL_DRAG);
+  Move(window, PixelPoint(window, 10, 8));
+  EXPECT_EQ(PlatformWidget(window)->cursor().shape(), Qt::OpenHandCursor);
+  const QPoint pressed = PixelPoint(window, 10, 8);
+  Drag(window, pressed, {pressed + QPoint(4, 2), pressed + QPoint(8, 6)});
+  // 8 and 6 window pixels at 200% are 4 and 3 image pixels.
+  EXPECT_EQ(record->centreColumn, 6);
+  EXPECT_EQ(record->centreRow, 5);
+
+  SetCurrentTool(TOOL_ZOOM_OUT);
+  Drag(window, PixelPoint(window, 20, 12), {});
+  EXPECT_EQ(record->view.settings.magnification, 0);
+  EXPECT_EQ(record->centreColumn, 20);
+  EXPECT_EQ(record->centreRow, 12);
+  Move(window, PixelPoint(window, 20, 12));
+  EXPECT_EQ(PlatformWidget(window)->cursor().shape(), Qt::CrossCursor);
 }
 
 TEST_F(AnalysisToolsTest, BoxMenusSendTheSameCommandsAsTheMenus) {

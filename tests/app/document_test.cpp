@@ -4,6 +4,8 @@
 // whether it may be saved, and Print prints the picture.
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -135,11 +137,55 @@ class AsOrdinaryUser {
   bool wasRoot_;
 };
 
+// File > Open takes several files at once, each in its own window.
+TEST_F(DocumentTest, OpenTakesSeveralFilesAtOnce) {
+  const std::string folder = MakeTestFolder("open_several");
+  WriteFitsFixture(folder + "/a.fits", 16, 0.0, 1.0, 8, 6);
+  WriteFitsFixture(folder + "/b.fts", 16, 0.0, 1.0, 10, 4);
+  ScriptOpenFile((folder + "/a.fits\n" + folder + "/b.fts").c_str());
+  Choose(kFile, 2);
+  EXPECT_EQ(CountPendingScripts(), 0);
+  std::vector<std::string> titles;
+  for (Window* window = FirstImageWindow(); window; window = NextImageWindow(window))
+    titles.push_back(GetImageTitle(GetImageWindowImage(window)));
+  EXPECT_EQ(titles, (std::vector<std::string>{"b.fts", "a.fits"}));
+}
+
+// A fresh folder the ordinary user can reach, removed when the object goes.
+// The build tree may lie in a folder only its owner may enter, so the folder
+// is made in the system's temporary folder, which everyone may enter.
+class ReachableFolder {
+ public:
+  ReachableFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quillet_test_XXXXXX").string();
+    if (mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~ReachableFolder() {
+    if (path_.empty()) return;
+    chmod(path_.c_str(), 0755);
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+  // Whether the ordinary user can enter it (some systems keep even the
+  // temporary folder from other users).
+  bool Reachable() const {
+    if (path_.empty() || chmod(path_.c_str(), 0755) != 0) return false;
+    AsOrdinaryUser user;
+    return access(path_.c_str(), X_OK) == 0;
+  }
+
+ private:
+  std::string path_;
+};
+
 // The file's own protection holds even where the folder would let a new file
 // take its place; and a folder that takes no new files still lets a writable
 // file be saved, in place.
 TEST_F(DocumentTest, SavingFollowsTheFilesPermissionsNotTheFolders) {
-  const std::string folder = MakeTestFolder("protected");
+  const ReachableFolder protectedFolder;
+  if (!protectedFolder.Reachable()) GTEST_SKIP() << "no folder here that an ordinary user may enter";
+  const std::string& folder = protectedFolder.path();
   const std::string path = folder + "/m42.fit";
   WriteFitsFixture(path, -32, 0.0, 1.0, 12, 8);
   const std::string before = ReadWholeFile(path);

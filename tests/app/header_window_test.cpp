@@ -11,6 +11,7 @@
 #include "app/header_window.h"
 #include "app_test_support.h"
 #include "display/window/image_window.h"
+#include "display/window/image_window_list.h"
 #include "image/fits_file.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/test_harness.h"
@@ -129,6 +130,7 @@ TEST_F(HeaderWindowTest, ClosingStoresTheCardsButNotTheDataType) {
   WriteFitsFixture(path, -32, 0.0, 1.0, 6, 3);
   OpenWithHeader(path);
   TypeItemText(window, kEditField, EditedText({{"BITPIX", Card("BITPIX", "16")}}).c_str());
+  ScriptAlert(ALERT_ANSWER_OK);  // keep the changes
   RequestClose(window);
   Pump();
   EXPECT_EQ(GetHeaderWindow(image), nullptr);
@@ -150,6 +152,7 @@ TEST_F(HeaderWindowTest, AHeaderWithoutEndOrWithEditedAxesIsMendedAndTheUserTold
                            {"END", ""},
                            {"OBJECT", longLine}})
                    .c_str());
+  ScriptAlert(ALERT_ANSWER_OK);  // keep the changes
   ScriptAlert(ALERT_ANSWER_OK);
   RequestClose(window);
   Pump();
@@ -180,6 +183,61 @@ TEST_F(HeaderWindowTest, AHeaderWithoutEndOrWithEditedAxesIsMendedAndTheUserTold
   EXPECT_EQ(GetImageHeight(reread), 4);
   EXPECT_EQ(GetImageSample(reread, 0, 3, 6), 27.0f);
   DestroyImage(reread);
+}
+
+// An edit is a change of the image: its close asks, and the header window's
+// own close asks whether to keep the text (Cancel keeps the window, No drops
+// the text).  The image's own question settles the header's too.
+TEST_F(HeaderWindowTest, AnEditedHeaderIsNeverLostWithoutAQuestion) {
+  const std::string path = MakeTestFolder("header_modified") + "/frame.fit";
+  WriteFitsFixture(path, 16, 0.0, 1.0, 5, 3, {"OBJECT  = 'M13     '"});
+  OpenWithHeader(path);
+  EXPECT_EQ(GetImageWindowModified(imageWindow), 0);
+  const std::string edited = EditedText({{"OBJECT", Card("OBJECT", "'M92     '")}});
+  TypeItemText(window, kEditField, edited.c_str());
+  EXPECT_EQ(GetImageWindowModified(imageWindow), 1);
+
+  struct Case {
+    int answer;
+    bool windowStays;
+    const char* object;
+  };
+  for (const Case& c : {Case{ALERT_ANSWER_CANCEL, true, "M13"}, Case{ALERT_ANSWER_NO, false, "M13"}}) {
+    ScriptAlert(c.answer);
+    RequestClose(window);
+    Pump();
+    EXPECT_EQ(CountPendingScripts(), 0) << "the close asked";
+    EXPECT_NE(std::string(LastAlertText()).find("header of \"frame.fit\""), std::string::npos) << LastAlertText();
+    EXPECT_EQ(GetHeaderWindow(image) != nullptr, c.windowStays);
+    int32_t index = 0;
+    ASSERT_TRUE(FindFITSCard(GetImageFITS(image)->header, "OBJECT  ", &index));
+    EXPECT_NE(std::string(GetFITSCard(GetImageFITS(image)->header, index)).find(c.object), std::string::npos);
+  }
+
+  // Closed unchanged, it asks nothing.
+  Choose(kDisplay, kHeaderItem);
+  window = GetHeaderWindow(image);
+  ASSERT_NE(window, nullptr);
+  RequestClose(window);
+  Pump();
+  EXPECT_EQ(GetHeaderWindow(image), nullptr);
+  EXPECT_EQ(CountUnscriptedQuestions(), 0);
+
+  // Edited again and the image closed: one question, the image's, with the
+  // header window still open; No closes both.
+  Choose(kDisplay, kHeaderItem);
+  window = GetHeaderWindow(image);
+  edit = GetItemControl(window, kEditField);
+  TypeItemText(window, kEditField, EditedText({{"OBJECT", Card("OBJECT", "'M3      '")}}).c_str());
+  ClearScripts();
+  ScriptAlert(ALERT_ANSWER_NO);
+  RequestClose(imageWindow);
+  Pump();
+  EXPECT_EQ(CountPendingScripts(), 0);
+  EXPECT_EQ(CountUnscriptedQuestions(), 0);
+  ASSERT_EQ(ShownAlertTexts().size(), 1u);
+  EXPECT_NE(ShownAlertTexts()[0].find("Save changes"), std::string::npos);
+  EXPECT_EQ(FirstImageWindow(), nullptr);
 }
 
 }  // namespace

@@ -228,5 +228,35 @@ TEST_F(HistogramWindowTest, PrintDrawsTheChartOnAPage) {
   EXPECT_NE(text.find("10.00"), std::string::npos) << text;
 }
 
+// A window far wider than the paper prints whole: every label of both axes
+// lies on the page (pdftotext's word boxes against the page's width).
+TEST_F(HistogramWindowTest, AWideWindowPrintsFittedToThePage) {
+  Rect frame;
+  GetWindowFrameRect(window, &frame);
+  frame.right = frame.left + 3000;
+  SetWindowFrameRect(window, &frame);
+  Pump();
+  const std::string pdf = MakeTestFolder("histogram_wide_print") + "/wide.pdf";
+  ScriptPrinter(true, 1, 1, 1, pdf.c_str());
+  Choose(kFile, kPrintItem);
+  const std::string html = pdf + ".html";
+  ASSERT_TRUE(Succeeds("pdftotext -bbox '" + pdf + "' '" + html + "' 2>/dev/null"));
+  const std::string boxes = ReadWholeFile(html);
+  std::smatch page;
+  ASSERT_TRUE(std::regex_search(boxes, page, std::regex(R"re(<page width="([0-9.]+)")re"))) << boxes;
+  const double pageWidth = std::stod(page[1].str());
+  const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="[0-9.]+" xMax="([0-9.]+)" yMax="[0-9.]+">([^<]*)</word>)re");
+  int words = 0;
+  bool topValue = false;
+  for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word); it != std::sregex_iterator(); ++it) {
+    ++words;
+    EXPECT_GE(std::stod((*it)[1].str()), 0.0) << (*it)[3];
+    EXPECT_LE(std::stod((*it)[2].str()), pageWidth) << (*it)[3];
+    topValue = topValue || (*it)[3] == "20.00";
+  }
+  EXPECT_GT(words, 10);
+  EXPECT_TRUE(topValue) << "the value axis' last label is printed";
+}
+
 }  // namespace
 }  // namespace quillet

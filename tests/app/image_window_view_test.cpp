@@ -3,13 +3,16 @@
 // the thumb; the boxes hold their texts; a tiny picture keeps a usable window.
 // Also the About box and the splash.
 #include <QApplication>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 #include <cstdlib>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/application.h"
 #include "app/document_commands.h"
@@ -25,7 +28,7 @@ namespace quillet {
 namespace {
 
 constexpr int16_t kDisplay = 3, kHelp = 7;
-constexpr int16_t kMagnificationItem = 1;
+constexpr int16_t kMagnificationItem = 1, kHeaderItem = 15, kHistogramItem = 16;
 
 // One turn of the wheel over `widget`, as the platform delivers it.
 void TurnWheel(QWidget* widget, QPoint turn, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -125,6 +128,33 @@ TEST_F(ImageWindowViewTest, TinyPictureOpensInAWindowWithItsTitleBarAndPicture) 
   EXPECT_LE(drawn.bottom, area.bottom);
 }
 
+// However many windows are open and wherever the document area would put
+// them, every new window (image, header, histogram) lies wholly inside the
+// document area, its title bar buttons within reach.
+TEST_F(ImageWindowViewTest, NewWindowsLieInsideTheDocumentArea) {
+  const QRect area = Toolkit().documentArea->viewport()->rect();
+  std::vector<Window*> windows;
+  for (const char* name : {"first", "second", "third"}) {
+    Window* image = OpenFitsFixture(name, 300, 200);
+    ASSERT_NE(image, nullptr);
+    windows.push_back(image);
+    Choose(kDisplay, kHeaderItem);
+    windows.push_back(GetHeaderWindow(GetImageWindowImage(image)));
+    SelectWindow(image);
+    Choose(kDisplay, kHistogramItem);
+    windows.push_back(GetHistogramWindow(GetImageWindowImage(image)));
+  }
+  Pump();
+  for (Window* window : windows) {
+    ASSERT_NE(window, nullptr);
+    char title[256];
+    const QRect frame = DocumentSubWindow(window)->geometry();
+    EXPECT_TRUE(area.contains(frame)) << GetWindowTitle(window, title) << ": " << frame.x() << "," << frame.y()
+                                      << " " << frame.width() << "x" << frame.height() << " in " << area.width()
+                                      << "x" << area.height();
+  }
+}
+
 // A file just opened, maximized and restored with the user's buttons: at each
 // size the picture shows in the image area as it did in the window it opened
 // in, and the scroll bars sit at the new edges.
@@ -175,6 +205,31 @@ TEST_F(ImageWindowViewTest, AboutBoxIsTitledAndOffersNoMinimizeOrMaximize) {
   EXPECT_EQ(title, "About Quillet");
   EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
   EXPECT_TRUE(flags & Qt::WindowTitleHint);
+}
+
+// Escape and the close box (also what Alt+F4 asks for) close the About box as
+// OK does.  A box that ignored them would wait for ever: a guard ends it with a
+// result no button gives.
+TEST_F(ImageWindowViewTest, AboutBoxClosesWithEscapeAndItsCloseBox) {
+  constexpr int32_t kNeverClosed = 99;
+  for (bool escape : {true, false}) {
+    SCOPED_TRACE(escape ? "Escape" : "close box");
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { EndModalDialog(kNeverClosed); });
+    static Qt::WindowFlags flags;
+    ScriptDialog([escape, &guard](Window* dialog) {
+      flags = PlatformWidget(dialog)->windowFlags();
+      guard.start(5000);
+      if (escape)
+        PressDialogKey(dialog, VK_ESCAPE);
+      else
+        PlatformWidget(dialog)->close();
+    });
+    EXPECT_EQ(RunAboutBox(), 1);
+    EXPECT_EQ(CountPendingScripts(), 0);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+  }
 }
 
 TEST_F(ImageWindowViewTest, SplashIsTheBarePictureCentredOnTheScreen) {

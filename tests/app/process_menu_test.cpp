@@ -1,6 +1,9 @@
 // The Process menu and Edit > Undo end to end: commands chosen from the real
 // menus, their dialogs answered through the harness, and the image compared
 // sample for sample before and after.
+#include <QLineEdit>
+#include <QTest>
+
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "process/window/process_commands.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/test_harness.h"
+#include "toolkit/toolkit_internal.h"
 
 namespace quillet {
 namespace {
@@ -286,6 +290,37 @@ TEST_F(ProcessMenuTest, DialogsShowTheValuesUsedLast) {
   EXPECT_EQ(angle, "12.500");
 }
 
+// Each dialog opens with the keyboard in its first number field and that text
+// selected: typing replaces it.
+TEST_F(ProcessMenuTest, DialogsOpenWithTheFirstFieldSelectedSoTypingReplacesIt) {
+  OpenSamples({Ramp(6, 6)});
+  struct Command {
+    const char* name;
+    int16_t item, subItem;
+  };
+  for (const Command& command : {Command{"Trim", kTrim, 0}, Command{"Shift", kShift, 0},
+                                 Command{"Scale", kScale, 0}, Command{"Clip", kClip, 0},
+                                 Command{"Rotate Other", kRotate, 4}}) {
+    SCOPED_TRACE(command.name);
+    std::string typed;
+    bool inDialog = false;
+    ScriptDialog([&](Window* d) {
+      QWidget* focus = PlatformWidget(d)->focusWidget();
+      auto* edit = qobject_cast<QLineEdit*>(focus);
+      inDialog = edit && PlatformWidget(d)->isAncestorOf(edit);
+      if (edit) {
+        QTest::keyClicks(edit, "30");
+        typed = edit->text().toStdString();
+      }
+      ClickItem(d, 2);
+    });
+    Choose(kProcess, command.item, command.subItem);
+    EXPECT_EQ(CountPendingScripts(), 0);
+    EXPECT_TRUE(inDialog) << "no edit field has the keyboard";
+    EXPECT_EQ(typed, "30");
+  }
+}
+
 // ---- Clip ---------------------------------------------------------------------------------
 
 TEST_F(ProcessMenuTest, ClipPreviewsLiveAndCancelRestoresTheSamplesExactly) {
@@ -298,7 +333,7 @@ TEST_F(ProcessMenuTest, ClipPreviewsLiveAndCancelRestoresTheSamplesExactly) {
     TypeItemText(d, 5, "6");  // upper threshold; its replacement stays 65535
     TypeItemText(d, 7, "6");
     previewed.push_back(GetImageSample(image, 0, 2, 2));
-    DragSlider(d, 9, 50);  // lower threshold and replacement to the middle of the range
+    DragSlider(d, 9, GetControlMaximum(GetItemControl(d, 9)));  // lower threshold and replacement: the maximum
     previewed.push_back(GetImageSample(image, 0, 0, 0));
     ClickItem(d, 13);  // preview off: the samples as they were
     unclipped.push_back(GetImageSample(image, 0, 2, 2));
@@ -309,7 +344,7 @@ TEST_F(ProcessMenuTest, ClipPreviewsLiveAndCancelRestoresTheSamplesExactly) {
     ClickItem(d, 2);
   });
   Choose(kProcess, kClip);
-  EXPECT_EQ(previewed, (std::vector<float>{6.0f, 50.5f}));
+  EXPECT_EQ(previewed, (std::vector<float>{6.0f, 100.0f}));
   EXPECT_EQ(unclipped, (std::vector<float>{100.0f}));
   EXPECT_EQ(upperField, "100.00") << "the right end of the upper slider is the image maximum";
   EXPECT_EQ(Take(window), before);

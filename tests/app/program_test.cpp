@@ -65,6 +65,9 @@ TEST_F(ProgramTest, FileNewGivesAGrayscaleMonochromeNewImage) {
   EXPECT_FALSE(IsUsable(kProcess, 20)); // RGB Separate
   EXPECT_FALSE(IsUsable(kProcess, 21)); // RGB Balance
   EXPECT_TRUE(MenuAction(kDisplay, 1, 5)->isChecked()) << "100%";
+  // Two new images can be told apart.
+  Choose(kFile, 1);
+  EXPECT_STREQ(GetImageTitle(GetImageWindowImage(CurrentImageWindow())), "New Image 2");
 }
 
 TEST_F(ProgramTest, ImageSubmenusListOpenImagesNewestFirst) {

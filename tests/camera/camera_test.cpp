@@ -101,7 +101,7 @@ TEST_F(CameraTest, OpenSetsDefaultsAndPassesTheRowsIdsAndPort) {
   EXPECT_EQ(camera->readoutModeIndex, 1);
   EXPECT_EQ(camera->antibloomIndex, 1);
   EXPECT_EQ(camera->exposureState, EXPOSURE_IDLE);
-  EXPECT_STREQ(GetCameraFileNamePattern(camera), "New Exposure");
+  EXPECT_STREQ(GetCameraFileNamePattern(camera), "exposure_%03d.fit");
   EXPECT_EQ(GetCameraSavePath(camera), nullptr);
   EXPECT_EQ(GetConnectedCamera(), camera);
 }

@@ -46,6 +46,9 @@ int16_t TrackbarPositionOfLength(float seconds);
 void UpdateCameraControlMenus();
 // Writes through the application's hook; 0 without one.
 int WriteExposureDocument(Window* window, const char* path);
+// File > Save of an exposure window through the application's hook (Save As
+// when it has no file yet); 1 when written, 0 without a hook.
+int SaveExposureDocument(Window* window);
 
 // Formats into a control's text; the formats are the program's own.
 void SetItemNumber(Window* page, int16_t item, const char* format, double value);

@@ -116,6 +116,7 @@ int32_t CameraControlCallback(int16_t event, Window* window, int32_t p1, int32_t
       break;
     case EVT_CLOSE:
       if (kind != DLG_CAMERA_CONTROL) break;
+      RememberCameraControlPlace();
       ConcealWindow(window);
       UpdateCameraControlMenus();
       return 0;
@@ -147,7 +148,9 @@ Window* CreateCameraControlWindow() {
 }
 
 void ShowCameraControlWindow() {
-  if (State().window) RevealWindow(State().window);
+  if (!State().window) return;
+  PlaceCameraControlWindow(State().window);
+  RevealWindow(State().window);
 }
 
 Window* GetCameraControlWindow() { return State().window; }
@@ -187,6 +190,10 @@ void UpdateCameraControlMenus() {
 
 int WriteExposureDocument(Window* window, const char* path) {
   return State().hooks.writeDocument ? State().hooks.writeDocument(window, path) : 0;
+}
+
+int SaveExposureDocument(Window* window) {
+  return State().hooks.saveDocument ? State().hooks.saveDocument(window) : 0;
 }
 
 void SetItemNumber(Window* page, int16_t item, const char* format, double value) {

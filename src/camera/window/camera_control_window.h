@@ -26,6 +26,9 @@ struct CameraControlHooks {
   // Writes the image window's Image to `path` in its file format, reporting its
   // own errors; 1 when written.  Used for exposures saved as separate files.
   int (*writeDocument)(Window* window, const char* path);
+  // File > Save of the image window (Save As without a file); 1 when written.
+  // Used before a new exposure would replace an unsaved one.
+  int (*saveDocument)(Window* window);
   // Brings the menus up to date (Window > Camera Control's check mark, the
   // colour table and frame check marks).
   void (*updateMenus)();
@@ -40,8 +43,18 @@ Window* CreateCameraControlWindow();
 // refresh, message pump and exposure-window link (done by
 // CreateCameraControlWindow).
 void InstallCameraUserInterface();
-// Shows the window without activating it, as at start-up.
+// Shows the window without activating it, as at start-up: where the user left
+// it last, or else against the right edge of the document area.
 void ShowCameraControlWindow();
+// Places the window as ShowCameraControlWindow does, without showing it.
+void PlaceCameraControlWindow(Window* window);
+// Remembers where the window stands, for the next run (done when it is hidden,
+// and at the quit).
+void RememberCameraControlPlace();
+// Moves a document window that the shown Camera Control window covers to its
+// left (narrowed if the room there is smaller), so that a new exposure is seen
+// beside the panel.
+void PlaceBesideCameraControl(Window* window);
 // The window, or nullptr before it is made.
 Window* GetCameraControlWindow();
 // The template number of the page shown (0 without a window); `page`, when given,

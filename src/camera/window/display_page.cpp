@@ -3,9 +3,12 @@
 // sliders and in edit boxes, the colour table (monochrome) or colour frame (RGB)
 // - and the Live redraw flag shared by every window.
 //
-// The sliders run 0..100 over the image's own range, or over 0..255 when the
-// whole image lies within 0..255.  Any slider or edit-box activity makes the
-// scaling manual; only the Automatic button makes it automatic again.
+// The sliders run over the image's own range, or over 0..255 when the whole
+// image lies within 0..255, in kLevelSteps steps spread by where the samples lie
+// (level_scale.h): the sky takes most of the travel.  Typed values are kept
+// exactly as typed; the sliders only follow them.  Any slider or edit-box
+// activity makes the scaling manual; only the Automatic button makes it
+// automatic again.
 #include <cfloat>
 #include <cmath>
 #include <initializer_list>
@@ -14,6 +17,7 @@
 #include "camera/window/camera_control_window.h"
 #include "display/display_settings.h"
 #include "display/display_view.h"
+#include "display/level_scale.h"
 #include "display/window/image_window.h"
 #include "display/window/image_window_list.h"
 #include "resources/dialog_templates.h"
@@ -33,34 +37,24 @@ constexpr int16_t kMaximumItem = 12;
 constexpr int16_t kListLabel = 13;
 constexpr int16_t kListItem = 14;
 constexpr int16_t kLiveRedrawItem = 15;
-constexpr int16_t kSliderRange = 100;
 constexpr float kByteTop = 255.0f;
+// The keyboard's page and line steps: a tenth of the travel, and one step.
+constexpr int16_t kPageStep = kLevelSteps / 10;
 
-// Process-wide: Live redraw, on at start.
+// Process-wide: Live redraw, on at start; the sliders' scale and the samples
+// it was made from (made again whenever the page shows another image or the
+// image's data changed).
 bool gLiveRedraw = true;
+LevelScale gScale;
 
-struct SliderScale {
-  double lo;
-  double hi;
-};
-
-SliderScale ScaleOf(const Image* image) {
-  const double m = GetImageMinimum(image);
-  const double top = GetImageMaximum(image);
-  if (m >= 0.0 && m <= kByteTop && top >= 0.0 && top <= kByteTop) return {0.0, kByteTop};
-  return {m, top};
-}
-
-int16_t SliderPosition(Window* page, int16_t slider, const SliderScale& scale, double value) {
-  if (scale.hi == scale.lo) return 0;
-  Control* control = GetItemControl(page, slider);
-  const int16_t low = GetControlMinimum(control);
-  const int16_t high = GetControlMaximum(control);
-  // A typed level may lie far outside the image's range: the slider stops at its end.
-  const double position = (value - scale.lo) * (high - low) / (scale.hi - scale.lo) + low;
-  if (!(position > low)) return low;
-  if (position >= high) return high;
-  return static_cast<int16_t>(position);
+const LevelScale& ScaleOf(const Image* image, bool remake) {
+  if (remake || gScale.shares.empty()) {
+    const double m = GetImageMinimum(image);
+    const double top = GetImageMaximum(image);
+    const bool bytes = m >= 0.0 && m <= kByteTop && top >= 0.0 && top <= kByteTop;
+    gScale = MakeLevelScale(image, bytes ? 0.0 : m, bytes ? kByteTop : top);
+  }
+  return gScale;
 }
 
 void Repaint(Window* window, bool now) {
@@ -80,11 +74,12 @@ void ShowSettings(Window* page, Window* window) {
   EnableItems(page, kRedrawItem, kListItem, 1);
   CheckRadioItem(page, kAutomaticItem, kManualItem,
                  GetDisplayScalingMode(view) == SCALING_MANUAL ? kManualItem : kAutomaticItem);
-  const SliderScale scale = ScaleOf(view->image);
+  // A typed level may lie far outside the image's range: the slider stops at its end.
+  const LevelScale& scale = ScaleOf(view->image, true);
   const float minimum = GetDisplayMinimum(view);
   const float maximum = GetDisplayMaximum(view);
-  SetItemValue(page, kMinimumSlider, SliderPosition(page, kMinimumSlider, scale, minimum));
-  SetItemValue(page, kMaximumSlider, SliderPosition(page, kMaximumSlider, scale, maximum));
+  SetItemValue(page, kMinimumSlider, LevelPosition(scale, minimum));
+  SetItemValue(page, kMaximumSlider, LevelPosition(scale, maximum));
   SetItemNumber(page, kMinimumItem, "%.2f", minimum);
   SetItemNumber(page, kMaximumItem, "%.2f", maximum);
 
@@ -114,8 +109,8 @@ void MoveSlider(Window* page, Window* window, DisplayView* view, int16_t slider,
   const int16_t high = GetControlMaximum(control);
   int32_t position = GetControlValue(control);
   switch (code) {
-    case SCROLL_PAGEBACK: position -= 10; break;
-    case SCROLL_PAGEFORWARD: position += 10; break;
+    case SCROLL_PAGEBACK: position -= kPageStep; break;
+    case SCROLL_PAGEFORWARD: position += kPageStep; break;
     case SCROLL_LINEBACK: position -= 1; break;
     case SCROLL_LINEFORWARD: position += 1; break;
     default: break;
@@ -123,9 +118,7 @@ void MoveSlider(Window* page, Window* window, DisplayView* view, int16_t slider,
   if (position < low) position = low;
   if (position > high) position = high;
   SetControlValue(control, static_cast<int16_t>(position));
-  const SliderScale scale = ScaleOf(view->image);
-  const double span = high > low ? high - low : 1;
-  const float value = static_cast<float>(scale.lo + position * (scale.hi - scale.lo) / span);
+  const float value = static_cast<float>(LevelValue(ScaleOf(view->image, false), position - low));
   if (slider == kMinimumSlider) {
     SetDisplayMinimum(view, value);
     SetItemNumber(page, kMinimumItem, "%.2f", value);
@@ -179,7 +172,7 @@ void CreateDisplayPage(Window* control, Window* page) {
   SetWindowTitle(control, "Image Display");
   for (int16_t slider : {kMinimumSlider, kMaximumSlider}) {
     SetControlMinimum(GetItemControl(page, slider), 0);
-    SetControlMaximum(GetItemControl(page, slider), kSliderRange);
+    SetControlMaximum(GetItemControl(page, slider), kLevelSteps);
   }
   SetItemValue(page, kLiveRedrawItem, gLiveRedraw ? 1 : 0);
   SetDefaultItem(page, kRedrawItem);

@@ -9,6 +9,7 @@
 #include "camera/exposure/exposure_list.h"
 #include "camera/window/camera_control_pages.h"
 #include "camera/window/exposure_page_items.h"
+#include "camera/window/exposure_replacement.h"
 #include "camera/window/exposure_sequence.h"
 #include "toolkit/dialogs.h"
 
@@ -138,6 +139,8 @@ int16_t TrackbarPositionOfLength(float seconds) {
 }
 
 void CreateExposurePage(Window* control, Window* page) {
+  // A preference of the program, not of the camera: usable without one.
+  SetItemValue(page, kExposureNewWindowItem, GetNewWindowForEachExposure() ? 1 : 0);
   Camera* camera = GetConnectedCamera();
   if (!camera) {
     EnableItems(page, kExposureStartItem, kLastEnabledItem, 0);
@@ -179,6 +182,11 @@ void CreateExposurePage(Window* control, Window* page) {
 }
 
 void HandleExposureItem(Window* page, int16_t item, int32_t code) {
+  if (item == kExposureNewWindowItem) {
+    SetNewWindowForEachExposure(!GetNewWindowForEachExposure());
+    SetItemValue(page, kExposureNewWindowItem, GetNewWindowForEachExposure() ? 1 : 0);
+    return;
+  }
   Camera* camera = GetConnectedCamera();
   if (!camera) return;
   switch (item) {

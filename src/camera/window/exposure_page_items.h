@@ -18,5 +18,6 @@ constexpr int16_t kExposureLengthTrackbar = 16;
 constexpr int16_t kExposureLengthItem = 17;
 constexpr int16_t kExposureStatusItem = 19;
 constexpr int16_t kExposureProgressItem = 20;
+constexpr int16_t kExposureNewWindowItem = 21;  // "Open each new exposure in a new window"
 
 }  // namespace quillet

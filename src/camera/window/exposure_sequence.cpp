@@ -14,6 +14,7 @@
 #include "camera/window/camera_control_pages.h"
 #include "camera/window/camera_control_window.h"
 #include "camera/window/exposure_page_items.h"
+#include "camera/window/exposure_replacement.h"
 #include "display/window/image_window.h"
 #include "display/window/image_window_list.h"
 #include "image/fits_image.h"
@@ -103,8 +104,9 @@ bool WindowFitsExposure(const Camera* camera, int16_t width, int16_t height) {
 
 bool MakeExposureWindow(Camera* camera, int16_t width, int16_t height) {
   const bool color = camera->exposureMode == EXPOSURE_COLOR;
-  Image* image = CreateImage(kNewExposureTitle, color ? IMAGE_RGB : IMAGE_MONO, color ? 3 : 1, height,
-                             width);
+  char title[kImageTitleCapacity];
+  MakeUniqueImageTitle(kNewExposureTitle, title, sizeof title);
+  Image* image = CreateImage(title, color ? IMAGE_RGB : IMAGE_MONO, color ? 3 : 1, height, width);
   if (!image) {
     Warn("Can't allocate memory for new image!");
     return false;
@@ -266,6 +268,7 @@ void StartNextExposure(Camera* camera) {
     Warn("Can't determine camera's image size!");
     return;
   }
+  const bool newSequence = !camera->currentExposureItem;
   if (camera->exposureWindow && !WindowFitsExposure(camera, width, height) &&
       !LetGoOfExposureWindow(camera)) {
     StopExposureSequence(camera);
@@ -291,6 +294,17 @@ void StartNextExposure(Camera* camera) {
   if (!item) {
     Warn("Can't allocate memory for new exposure list!");
     LetGoOfExposureWindow(camera);
+    return;
+  }
+  // A new sequence never replaces a frame the user hasn't saved without asking;
+  // kept in its window, the frame leaves the next exposure a new one.
+  if (newSequence && !MakeWayForNewExposure(camera)) {
+    EndExposureSequence(camera);
+    RefreshExposureStatus(0);
+    return;
+  }
+  if (!camera->exposureWindow && !MakeExposureWindow(camera, width, height)) {
+    EndExposureSequence(camera);
     return;
   }
   AskForShutter(camera, item);
@@ -366,6 +380,7 @@ void FinishExposure(Camera* camera) {
   if (!IsWindowShown(window)) {
     SelectWindow(window);
     CropImageWindow(window);
+    PlaceBesideCameraControl(window);
   }
   if (camera->exposureState != EXPOSURE_DOWNLOADING) return;
   EndCameraReadout(camera);

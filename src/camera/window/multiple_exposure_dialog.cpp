@@ -2,8 +2,18 @@
 // they are summed into one image or saved as separate files, and the name and
 // format of those files.  The dialog works on copies and hands them to the Camera
 // only on OK, so Cancel leaves the Camera exactly as it was.
+//
+// The name is a pattern the user types or picks with Browse; its number
+// placeholder is replaced by the exposure number without ever being used as a
+// format (exposure_file_name.h).  A name is never left without an extension:
+// the save format's is added.  The folder and the pattern of the last OK are
+// remembered for the next run.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "base/file_paths.h"
 #include "base/memory.h"
@@ -14,6 +24,7 @@
 #include "resources/string_table.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/file_dialogs.h"
+#include "toolkit/settings.h"
 
 namespace quillet {
 
@@ -26,6 +37,18 @@ constexpr int16_t kCombineItem = 5;
 constexpr int16_t kSeparateItem = 6;
 constexpr int16_t kBrowseItem = 7;
 constexpr int16_t kFileNameItem = 8;
+constexpr int16_t kFolderItem = 9;
+constexpr const char* kFolderSetting = "exposure/folder";
+constexpr const char* kPatternSetting = "exposure/pattern";
+
+// The extension a name gets in each save format.
+struct FormatExtension {
+  int16_t format;
+  const char* extension;
+};
+constexpr FormatExtension kExtensions[] = {
+    {FMT_FITS, ".fit"}, {FMT_GIF, ".gif"}, {FMT_JPEG, ".jpg"}, {FMT_TIFF, ".tif"}, {FMT_TIFF16, ".tif"}, {FMT_BMP, ".bmp"},
+};
 constexpr const char* kCountRefused =
     "The number of exposures must be a whole number from 1 to 32767.";
 
@@ -47,6 +70,41 @@ int16_t TypedCount(Window* dialog) {
   return static_cast<int16_t>(count);
 }
 
+bool IsFolder(const char* path) {
+  struct stat status;
+  return path && stat(path, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// The folder the files go to: the save path when it is one, else the folder
+// of the save path's file, else the working folder.
+std::string TargetFolder(const char* savePath) {
+  if (IsFolder(savePath)) return savePath;
+  if (savePath) {
+    const char* slash = std::strrchr(savePath, '/');
+    if (slash) return std::string(savePath, slash == savePath ? 1 : static_cast<std::size_t>(slash - savePath));
+  }
+  char folder[4096];
+  return getcwd(folder, sizeof folder) ? folder : "";
+}
+
+void ShowFolder(Window* dialog, const MultipleSetup* setup) {
+  SetItemText(dialog, kFolderItem, ("in " + TargetFolder(setup->path)).c_str());
+}
+
+// The typed name with the save format's extension added when its file part
+// has none ("M42_%d" saved as FITS gives "M42_%d.fit"); an empty name is the
+// default one.
+std::string NameWithExtension(const char* typed, int16_t format) {
+  std::string name = typed[0] ? typed : kDefaultFileNamePattern;
+  const std::size_t slash = name.rfind('/');
+  const std::size_t dot = name.rfind('.');
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+  if (hasExtension) return name;
+  for (const FormatExtension& row : kExtensions)
+    if (row.format == format) return name + row.extension;
+  return name + kExtensions[0].extension;
+}
+
 void Browse(Window* dialog, MultipleSetup* setup) {
   char title[256], filters[256], name[256];
   std::strncpy(name, setup->pattern, sizeof name - 1);
@@ -60,6 +118,7 @@ void Browse(Window* dialog, MultipleSetup* setup) {
   FileTitleOf(path, setup->pattern, sizeof setup->pattern);
   SetItemText(dialog, kFileNameItem, setup->pattern);
   setup->format = FormatOfSaveFilter(filter, setup->format);
+  ShowFolder(dialog, setup);
 }
 
 bool Accept(Window* dialog, MultipleSetup* setup) {
@@ -75,8 +134,13 @@ bool Accept(Window* dialog, MultipleSetup* setup) {
                                     : EXPOSURE_MULTIPLE_FILES);
   SetCameraExposureCount(camera, count);
   SetCameraSaveFormat(camera, setup->format);
-  SetCameraFileNamePattern(camera, setup->pattern);
+  char typed[256];
+  GetItemText(dialog, kFileNameItem, typed);
+  const std::string name = NameWithExtension(typed, setup->format);
+  SetCameraFileNamePattern(camera, name.c_str());
   if (!SetCameraSavePath(camera, setup->path)) ShowAlert(ALERT_WARNING, ALERT_OK, FindStringResource(STR_NO_MEMORY));
+  WriteSettingText(kPatternSetting, GetCameraFileNamePattern(camera));
+  WriteSettingText(kFolderSetting, TargetFolder(setup->path).c_str());
   return true;
 }
 
@@ -86,6 +150,7 @@ void CreateDialog(Window* dialog, MultipleSetup* setup) {
   CheckRadioItem(dialog, kCombineItem, kSeparateItem,
                  camera->exposureMode == EXPOSURE_MULTIPLE_COMBINED ? kCombineItem : kSeparateItem);
   SetItemText(dialog, kFileNameItem, setup->pattern);
+  ShowFolder(dialog, setup);
 }
 
 int32_t MultipleExposureCallback(int16_t event, Window* dialog, int32_t p1, int32_t p2) {
@@ -117,13 +182,21 @@ int32_t RunMultipleExposureDialog(Camera* camera) {
     return 2;
   }
   setup->camera = camera;
+  // A camera still on the default name and folder starts from what the user
+  // chose last time, if that folder is still there.
   std::strncpy(setup->pattern, GetCameraFileNamePattern(camera), sizeof setup->pattern - 1);
+  if (std::strcmp(setup->pattern, kDefaultFileNamePattern) == 0)
+    ReadSettingText(kPatternSetting, setup->pattern, sizeof setup->pattern);
+  char remembered[4096];
+  const char* folder = nullptr;
+  if (!GetCameraSavePath(camera) && ReadSettingText(kFolderSetting, remembered, sizeof remembered) &&
+      IsFolder(remembered))
+    folder = remembered;
   setup->format = GetCameraSaveFormat(camera);
-  // Without a Browse the path stays none, so that the files go into the working
-  // folder under the pattern rather than replacing the folder's last component.
-  // A path is copied whole: OK hands the copy back, and a cut one would name
-  // another folder.
-  if (const char* path = GetCameraSavePath(camera)) {
+  // Without a Browse or a remembered folder the path stays none, so that the
+  // files go into the working folder under the pattern.  A path is copied
+  // whole: OK hands the copy back, and a cut one would name another folder.
+  if (const char* path = GetCameraSavePath(camera) ? GetCameraSavePath(camera) : folder) {
     const std::size_t size = std::strlen(path) + 1;
     setup->path = static_cast<char*>(AllocateMemory(size));
     if (!setup->path) {

@@ -11,6 +11,7 @@
 #include "camera/drivers/indi/indi_settings.h"
 #include "camera/window/camera_control_pages.h"
 #include "camera/window/camera_control_window.h"
+#include "camera/window/connection_failure.h"
 #include "camera/window/setup_page_items.h"
 #include "toolkit/dialogs.h"
 
@@ -98,10 +99,16 @@ void HandleSetupItem(Window* page, int16_t item, int32_t code) {
         ShowWaitCursor();
         Camera* opened = OpenCamera(choices->cameraRow, choices->filterRow, choices->portNumber);
         ShowArrowCursor();
-        if (opened)
+        if (opened) {
           ShowConnected(page, true);
-        else
-          ShowAlert(ALERT_WARNING, ALERT_OK, "Can't open camera connection!");
+        } else {
+          ShowWaitCursor();
+          const std::string cause =
+              DescribeConnectionFailure(choices->cameraRow, choices->filterRow, choices->portNumber);
+          ShowArrowCursor();
+          const std::string text = "Can't open camera connection!" + (cause.empty() ? "" : "\n\n" + cause);
+          ShowAlert(ALERT_WARNING, ALERT_OK, text.c_str());
+        }
       } else {
         // A failed disconnect (regulation would not switch off) has closed the
         // camera all the same: the page shows what is connected, not the result.

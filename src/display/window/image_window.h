@@ -159,6 +159,12 @@ void CropImageWindow(Window* window);
 // whole image at the current magnification, moved back inside the document area
 // if it pokes out.  Gives 1 when the whole image fits.
 int FitImageWindow(Window* window, Rect* frame);
+// Moves the view so that its centre is (column, row), clipped to the image; the
+// pixels on screen move with it and only the uncovered strips are painted.
+void MoveImageWindowCentre(Window* window, int32_t column, int32_t row);
+// One magnification step in (+1) or out (-1) with the image point under window
+// point (x, y) brought to the centre.  1 when the magnification changed.
+int ZoomImageWindowAt(Window* window, int32_t x, int32_t y, int16_t step);
 // A scroll bar notification (item 1 vertical, 2 horizontal; a SCROLL_ code).
 void ScrollImageWindow(Window* window, int16_t item, int32_t code);
 // A mouse-wheel turn (EVT_MOUSEWHEEL): scrolls the picture, or with Ctrl held

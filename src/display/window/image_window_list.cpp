@@ -2,6 +2,9 @@
 // The list is process-wide state of the window layer and lives only here.
 #include "display/window/image_window_list.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "display/window/image_window.h"
 
 namespace quillet {
@@ -93,5 +96,18 @@ void ImageChanged(Image* image) {
 }
 
 void SetImageChangedProcedure(ImageChangedProcedure procedure) { Images().changed = procedure; }
+
+void MakeUniqueImageTitle(const char* base, char* title, std::size_t capacity) {
+  for (int n = 1;; ++n) {
+    if (n == 1)
+      std::snprintf(title, capacity, "%s", base);
+    else
+      std::snprintf(title, capacity, "%s %d", base, n);
+    bool taken = false;
+    for (Window* window = FirstImageWindow(); window && !taken; window = NextImageWindow(window))
+      taken = std::strcmp(GetImageTitle(GetImageWindowImage(window)), title) == 0;
+    if (!taken) return;
+  }
+}
 
 }  // namespace quillet

@@ -6,6 +6,7 @@
 // image windows that exist; CurrentImageWindow is on the list or nullptr.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "image/image.h"
@@ -32,6 +33,10 @@ void SetCurrentImageWindow(Window* window);
 // Records the Image's window; when the window's record does not yet show this
 // Image it is made to, and the window takes the Image's title.
 void SetImageWindow(Image* image, Window* window);
+
+// A title no open Image has: `base` itself, or else "base 2", "base 3", ...
+// so that two new images can be told apart in the Window menu and the lists.
+void MakeUniqueImageTitle(const char* base, char* title, std::size_t capacity);
 
 // Inserts the title of every open Image into the combo box, in list order at
 // positions 1, 2, ..., and selects the position of `window` (1 when it isn't on

@@ -6,6 +6,7 @@
 #include "analysis/selection_statistics.h"
 #include "analysis/sky_coordinates.h"
 #include "display/window/image_window.h"
+#include "display/window/view_geometry.h"
 #include "toolkit/drawing.h"
 
 namespace quillet {
@@ -173,6 +174,21 @@ void RunShiftTool(Window* window, ImageWindow* record, int16_t x, int16_t y) {
   Hooks().shiftImage(window, releaseX - pressX, releaseY - pressY);
 }
 
+// The picture follows the mouse while a button is held: the image point
+// pressed stays under the mouse (as far as the image's edges allow).
+void RunDragTool(Window* window, ImageWindow* record, int16_t x, int16_t y) {
+  const int32_t startColumn = record->centreColumn, startRow = record->centreRow;
+  const int16_t m = record->view.settings.magnification;
+  for (bool held = true; held;) {
+    held = IsMouseButtonDown(kAnyButton);
+    int16_t mx, my;
+    GetMousePosition(window, &mx, &my);
+    MoveImageWindowCentre(window, startColumn + PageScrollAmount(m, x - mx, true),
+                          startRow + PageScrollAmount(m, y - my, true));
+    if (!GetImageWindowRecord(window)) return;
+  }
+}
+
 void RunMarkTool(Window* window, ImageWindow* record, int16_t x, int16_t y) {
   int32_t column, row;
   WindowToImagePixel(window, x, y, &column, &row);
@@ -224,11 +240,16 @@ void HandleImageMouseDown(Window* window, int16_t x, int16_t y, int16_t tool) {
     case TOOL_SELECT: RunSelectTool(window, record, x, y); break;
     case TOOL_SHIFT: RunShiftTool(window, record, x, y); break;
     case TOOL_MARK: RunMarkTool(window, record, x, y); break;
-    default: break;  // Drag, Zoom In and Zoom Out act on no click
+    case TOOL_DRAG: RunDragTool(window, record, x, y); break;
+    case TOOL_ZOOM_IN:
+    case TOOL_ZOOM_OUT:
+      if (ZoomImageWindowAt(window, x, y, tool == TOOL_ZOOM_IN ? 1 : -1) && Hooks().zoomed) Hooks().zoomed(window);
+      break;
+    default: break;
   }
 }
 
-void HandleImageMouseMove(Window* window, int16_t x, int16_t y) {
+void HandleImageMouseMove(Window* window, int16_t x, int16_t y, int16_t tool) {
   ImageWindow* record = GetImageWindowRecord(window);
   if (!record) return;
   ShowPixel(window, x, y);
@@ -237,7 +258,8 @@ void HandleImageMouseMove(Window* window, int16_t x, int16_t y) {
   Rect imageArea;
   GetImageAreaRect(window, &imageArea);
   const bool overImage = PointInRect(x, y, &area) && PointInRect(x, y, &imageArea);
-  SetWindowClassCursor(window, overImage ? GetCrossCursor() : nullptr);
+  Cursor* cursor = tool == TOOL_DRAG ? GetHandCursor() : GetCrossCursor();
+  SetWindowClassCursor(window, overImage ? cursor : nullptr);
 }
 
 void UpdateReadoutStrip(Window* window, int16_t x, int16_t y) {

@@ -28,8 +28,9 @@ constexpr int16_t TOOL_MARK = 18;
 
 // EVT_MOUSEDOWN: a box's menu, or the tool on the image.
 void HandleImageMouseDown(Window* window, int16_t x, int16_t y, int16_t tool);
-// EVT_MOUSEMOVE: the Analysis page's pixel, the readout strip and the cursor.
-void HandleImageMouseMove(Window* window, int16_t x, int16_t y);
+// EVT_MOUSEMOVE: the Analysis page's pixel, the readout strip and the cursor
+// (a hand over the picture for the Drag tool, else a cross-hair).
+void HandleImageMouseMove(Window* window, int16_t x, int16_t y, int16_t tool);
 
 // The readout strip for the window point (opens the port itself); nothing in
 // coordinate mode None.

@@ -5,7 +5,9 @@
 // holds the source (the samples as they were): every preview is computed from
 // the source, so Cancel can put it back exactly.
 #include <cstdio>
+#include <initializer_list>
 
+#include "display/level_scale.h"
 #include "display/window/image_window.h"
 #include "process/filters.h"
 #include "process/window/process_commands.h"
@@ -37,23 +39,21 @@ struct ClipSession {
   double minimum, maximum;  // the statistics when the command started
   double upperThreshold, upperReplacement, lowerThreshold, lowerReplacement;  // working values
   bool preview;
+  LevelScale scale;  // the sliders' spread over minimum..maximum (level_scale.h)
 };
 
 int16_t PositionOfValue(Window* dialog, int16_t slider, const ClipSession* clip, double value) {
   const int16_t low = GetControlMinimum(GetItemControl(dialog, slider));
   const int16_t high = GetControlMaximum(GetItemControl(dialog, slider));
   if (clip->maximum == clip->minimum) return value >= clip->maximum ? high : low;
-  const double position = (high - low) * (value - clip->minimum) / (clip->maximum - clip->minimum) + low;
   // A value beyond the image's range (the starting 65535 on a faint frame) puts
   // the slider at its end, as the slider itself would.
-  if (!(position > low)) return low;
-  return position < high ? static_cast<int16_t>(position) : high;
+  return static_cast<int16_t>(low + LevelPosition(clip->scale, value));
 }
 
 double ValueOfPosition(Window* dialog, int16_t slider, const ClipSession* clip) {
   Control* control = GetItemControl(dialog, slider);
-  const int16_t low = GetControlMinimum(control), high = GetControlMaximum(control);
-  return clip->minimum + (GetControlValue(control) - low) * (clip->maximum - clip->minimum) / (high - low);
+  return LevelValue(clip->scale, GetControlValue(control) - GetControlMinimum(control));
 }
 
 void ShowValue(Window* dialog, int16_t item, double value) {
@@ -110,6 +110,13 @@ int32_t ClipDialogCallback(int16_t event, Window* dialog, int32_t p1, int32_t p2
     ShowValue(dialog, kUpperReplacement, clip->upperReplacement);
     ShowValue(dialog, kLowerThreshold, clip->lowerThreshold);
     ShowValue(dialog, kLowerReplacement, clip->lowerReplacement);
+    // The sliders spend most of their travel where most samples lie, in steps
+    // finer than a thousandth of the range.
+    clip->scale = MakeLevelScale(clip->step.image, clip->minimum, clip->maximum);
+    for (int16_t slider : {kUpperSlider, kLowerSlider}) {
+      SetControlMinimum(GetItemControl(dialog, slider), 0);
+      SetControlMaximum(GetItemControl(dialog, slider), kLevelSteps);
+    }
     PlaceSliders(dialog, clip);
     SetItemValue(dialog, kLivePreview, clip->preview);
     return 1;

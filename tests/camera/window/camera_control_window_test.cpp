@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "display/window/image_window_list.h"
 #include "toolkit/toolkit_internal.h"
 #include "toolkit/dialogs.h"
+#include "toolkit/window_placement.h"
 #include "toolkit/test_harness.h"
 
 namespace quillet {
@@ -208,6 +210,49 @@ TEST_F(CameraControlTest, MultipleExposureSetupRefusesNoExposuresAndCancelKeepsT
   EXPECT_EQ(GetItemValue(page, 5), 1) << "cancelled: the list shows the mode again";
 }
 
+// Separate files are named from a pattern the user types (never without an
+// extension) or picks with Browse, "exposure_%03d.fit" in the working folder
+// until then; the name and folder chosen are offered again to the next camera.
+TEST_F(CameraControlTest, MultipleExposureNamesKeepAnExtensionAndTheChoiceIsRemembered) {
+  Window* page = ShowTab(3);
+  std::string shownName, shownFolder;
+  ScriptDialog([&](Window* dialog) {
+    shownName = ItemText(dialog, 8);
+    shownFolder = ItemText(dialog, 9);
+    TypeItemText(dialog, 4, "2");
+    ClickItem(dialog, 6);
+    TypeItemText(dialog, 8, "M42 %d");
+    ClickItem(dialog, 1);
+  });
+  ChooseComboItem(page, 5, 4);
+  EXPECT_EQ(CountPendingScripts(), 0);
+  EXPECT_EQ(shownName, "exposure_%03d.fit");
+  EXPECT_EQ(shownFolder, "in " + WorkingFolder());
+  EXPECT_STREQ(GetCameraFileNamePattern(camera), "M42 %d.fit");
+
+  const std::string folder = WorkingFolder() + "/night";
+  std::filesystem::create_directories(folder);
+  ScriptDialog([&folder](Window* dialog) {
+    ScriptSaveFile((folder + "/Orion_%02d.fit").c_str(), 1);
+    ClickItem(dialog, 7);  // Browse...
+    ClickItem(dialog, 1);
+  });
+  ChooseComboItem(page, 5, 4);
+  EXPECT_STREQ(GetCameraFileNamePattern(camera), "Orion_%02d.fit");
+
+  // A camera connected afresh starts on the default name with no folder.
+  SetCameraFileNamePattern(camera, "exposure_%03d.fit");
+  SetCameraSavePath(camera, nullptr);
+  ScriptDialog([&](Window* dialog) {
+    shownName = ItemText(dialog, 8);
+    shownFolder = ItemText(dialog, 9);
+    ClickItem(dialog, 2);
+  });
+  ChooseComboItem(page, 5, 4);
+  EXPECT_EQ(shownName, "Orion_%02d.fit");
+  EXPECT_EQ(shownFolder, "in " + folder);
+}
+
 // OK hands the dialog's copy of the save path back to the Camera: a path longer
 // than a Windows MAX_PATH buffer must come back whole, not cut.
 TEST_F(CameraControlTest, MultipleExposureSetupKeepsALongSavePathWhole) {
@@ -245,6 +290,50 @@ TEST_F(CameraControlTest, AFailedDisconnectAlertsAndShowsTheCameraClosed) {
   EXPECT_EQ(ItemText(page, 3), "Connect");
 }
 
+// The panel stands against the right edge of the document area until the user
+// moves it; hidden and shown again (or in the next run) it stands where it was
+// left.  A new document window it would cover goes to its left.
+TEST_F(CameraControlTest, ThePanelStandsAtTheRightEdgeOrWhereItWasLeftAndNewWindowsBesideIt) {
+  Window* control = GetCameraControlWindow();
+  Rect area, frame;
+  GetDocumentAreaScreenRect(&area);
+  ShowCameraControlWindow();
+  GetWindowFrameRect(control, &frame);
+  EXPECT_EQ(frame.right, area.right);
+  EXPECT_EQ(frame.top, area.top);
+
+  const Rect moved = {area.left + 30, area.top + 40, area.left + 30 + (frame.right - frame.left),
+                      area.top + 40 + (frame.bottom - frame.top)};
+  SetWindowFrameRect(control, &moved);
+  RequestClose(control);  // hides it
+  const Rect elsewhere = {area.left, area.top, area.left + (frame.right - frame.left),
+                          area.top + (frame.bottom - frame.top)};
+  SetWindowFrameRect(control, &elsewhere);
+  ShowCameraControlWindow();
+  GetWindowFrameRect(control, &frame);
+  EXPECT_EQ(frame.left, moved.left);
+  EXPECT_EQ(frame.top, moved.top);
+
+  // Back at the right edge: a window opened under it moves to its left.
+  ClearScripts();
+  ShowCameraControlWindow();
+  GetWindowFrameRect(control, &frame);
+  Image* image = CreateImage("Under", IMAGE_MONO, 1, 20, 30);
+  Window* window = CreateImageWindow(image);
+  SelectWindow(window);
+  CropImageWindow(window);
+  Rect document;
+  GetWindowFrameRect(window, &document);
+  const int32_t width = document.right - document.left;
+  document = {frame.left - area.left - width / 2, 10, frame.left - area.left - width / 2 + width,
+              10 + document.bottom - document.top};
+  SetWindowFrameRect(window, &document);
+  PlaceBesideCameraControl(window);
+  GetWindowFrameRect(window, &document);
+  EXPECT_LE(document.right + area.left, frame.left) << "clear of the panel";
+  EXPECT_EQ(document.right - document.left, width) << "kept whole where there is room";
+}
+
 TEST_F(CameraControlTest, HidingAndShowingKeepsThePage) {
   Window* control = GetCameraControlWindow();
   ShowTab(3);
@@ -264,12 +353,14 @@ TEST_F(CameraControlTest, SetupPageConnectsAndDisconnects) {
   ClickItem(page, 3);
   EXPECT_EQ(GetConnectedCamera(), nullptr);
   EXPECT_EQ(ItemText(page, 3), "Connect");
-  // The Cookbook 245 on a serial port can't be opened.
+  // The Cookbook 245 on a serial port can't be opened, and the user is told why.
   ChooseComboItem(page, 5, 10);
   ChooseComboItem(page, 9, 1);
   ScriptAlert(ALERT_ANSWER_OK);
   ClickItem(page, 3);
-  EXPECT_STREQ(LastAlertText(), "Can't open camera connection!");
+  EXPECT_STREQ(LastAlertText(),
+               "Can't open camera connection!\n\nThe Cookbook 245 is connected to a parallel port: choose LPT1, "
+               "LPT2 or LPT3 instead of the serial port COM1.");
   EXPECT_EQ(GetConnectedCamera(), nullptr);
   ChooseComboItem(page, 5, 1);
   ClickItem(page, 3);

@@ -51,11 +51,13 @@ TEST_F(DisplayPageTest, SlidersSitOnTheImageScale) {
     float first, step, minimum, maximum;
     int16_t minSlider, maxSlider;
   };
-  // Within 0..255 the scale is 0..255; a constant image outside it has no scale.
+  // Within 0..255 the scale is 0..255 (evenly spread samples spread the
+  // levels evenly over the 5000 steps); a constant image outside it has no
+  // scale.
   const Case cases[] = {
-      {0.0f, 255.0f / 4095.0f, 0.0f, 255.0f, 0, 100},
+      {0.0f, 255.0f / 4095.0f, 0.0f, 255.0f, 0, 5000},
+      {0.0f, 255.0f / 4095.0f, 51.0f, 127.5f, 1000, 2500},
       {1000.0f, 0.0f, 1000.0f, 1000.0f, 0, 0},
-      {100.0f, 0.0f, 100.0f, 100.0f, 39, 39},
   };
   for (const Case& c : cases) {
     Window* window = OpenImage(IMAGE_MONO, c.first, c.step);
@@ -80,7 +82,7 @@ TEST_F(DisplayPageTest, DraggingMakesManualAndAutomaticRestoresTheLevels) {
   char title[256];
   EXPECT_STREQ(GetWindowTitle(GetCameraControlWindow(), title), "Image Display");
   EXPECT_EQ(GetSelectedRadioItem(page, kAutomatic, kManual), kAutomatic);
-  DragSlider(page, kMaxSlider, 50);
+  DragSlider(page, kMaxSlider, 2500);  // evenly spread samples: half the travel, half the range
   EXPECT_FLOAT_EQ(GetDisplayMaximum(view), 2047.5f);
   EXPECT_EQ(ItemText(page, kMaxEdit), "2047.50");
   EXPECT_EQ(GetDisplayScalingMode(view), SCALING_MANUAL);
@@ -111,9 +113,9 @@ TEST_F(DisplayPageTest, TypedLevelsOutsideTheImageStopTheSlidersAtTheirEnds) {
     int16_t minSlider, maxSlider;
   };
   const Case cases[] = {
-      {"-1e9", "1e9", -1e9f, 1e9f, 0, 100},
-      {"1e9", "-1e9", 1e9f, -1e9f, 100, 0},
-      {"1e300", "nan", 1e9f, -1e9f, 100, 0},
+      {"-1e9", "1e9", -1e9f, 1e9f, 0, 5000},
+      {"1e9", "-1e9", 1e9f, -1e9f, 5000, 0},
+      {"1e300", "nan", 1e9f, -1e9f, 5000, 0},
   };
   for (const Case& c : cases) {
     TypeItemText(page, kMinEdit, c.minimum);
@@ -126,6 +128,43 @@ TEST_F(DisplayPageTest, TypedLevelsOutsideTheImageStopTheSlidersAtTheirEnds) {
   }
 }
 
+// A sky frame of 16-bit counts: the sky (1000..1019) over a dark corner at 0
+// and a few saturated stars.  The sky takes most of the sliders' travel, no
+// step spans more than a thousandth of the range, and typed levels are kept
+// exactly as typed.
+TEST_F(DisplayPageTest, TheSkyTakesMostOfTheTravelAndTypedLevelsStayExact) {
+  Window* window = OpenImage(IMAGE_MONO, 0.0f, 0.0f);
+  Image* image = GetImageWindowImage(window);
+  for (int16_t row = 0; row < 64; ++row)
+    for (int16_t column = 0; column < 64; ++column) GetImageRow(image, 0, row)[column] = 1000.0f + (row + column) % 20;
+  GetImageRow(image, 0, 0)[0] = 0.0f;
+  for (int16_t star : {5, 17, 40}) GetImageRow(image, 0, star)[star] = 65535.0f;
+  ImageChanged(image);
+  DisplayView* view = GetImageWindowView(window);
+  Window* page = ShowTab(4);
+
+  TypeItemText(page, kMinEdit, "1000");
+  TypeItemText(page, kMaxEdit, "1019");
+  ClickItem(page, 3);  // Redraw
+  const int skyTravel = GetItemValue(page, kMaxSlider) - GetItemValue(page, kMinSlider);
+  EXPECT_GT(skyTravel, 5000 * 2 / 3) << "the sky's share of the travel";
+
+  // One step anywhere moves a level by at most a thousandth of 0..65535.
+  for (int16_t position : {0, 1000, 2500, 4000, 4990, 4999}) {
+    SetItemValue(page, kMaxSlider, position);
+    DispatchEvent(EVT_ITEM, page, kMaxSlider, SCROLL_THUMBDONE);
+    const float before = GetDisplayMaximum(view);
+    DispatchEvent(EVT_ITEM, page, kMaxSlider, SCROLL_LINEFORWARD);
+    EXPECT_GE(GetDisplayMaximum(view), before) << position;
+    EXPECT_LE(GetDisplayMaximum(view) - before, 65535.0f / 1000.0f) << position;
+  }
+
+  TypeItemText(page, kMaxEdit, "999.52");
+  ClickItem(page, 3);
+  EXPECT_EQ(GetDisplayMaximum(view), 999.52f);
+  EXPECT_EQ(ItemText(page, kMaxEdit), "999.52");
+}
+
 TEST_F(DisplayPageTest, WithoutLiveRedrawADragRendersOnlyWhenReleased) {
   Window* window = OpenImage(IMAGE_MONO, 0.0f, 1.0f);
   DisplayView* view = GetImageWindowView(window);
@@ -135,7 +174,7 @@ TEST_F(DisplayPageTest, WithoutLiveRedrawADragRendersOnlyWhenReleased) {
   // The bitmap's first byte shows the bottom-left sample, 4032, clipped to 255 by
   // the automatic range; a maximum of 4095 shows it just below.
   const uint8_t before = view->bitmap->pixels[0];
-  SetItemValue(page, kMaxSlider, 100);
+  SetItemValue(page, kMaxSlider, 5000);
   DispatchEvent(EVT_ITEM, page, kMaxSlider, SCROLL_THUMBTRACK);
   EXPECT_EQ(ItemText(page, kMaxEdit), "4095.00");
   EXPECT_EQ(view->bitmap->pixels[0], before) << "a drag without Live redraw must not render";

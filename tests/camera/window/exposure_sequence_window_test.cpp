@@ -23,12 +23,15 @@
 #include "image/image_object.h"
 #include "resources/string_table.h"
 #include "toolkit/dialogs.h"
+#include "toolkit/idle_rate.h"
 #include "toolkit/test_harness.h"
 
 namespace quillet {
 namespace {
 
-constexpr int16_t kStart = 3, kMode = 5, kDark = 7, kLength = 17, kStatus = 19;
+constexpr int16_t kStart = 3, kMode = 5, kDark = 7, kLength = 17, kStatus = 19, kNewWindowBox = 21;
+// The buttons of the question before a new exposure replaces an unsaved one.
+constexpr int16_t kSaveExposure = 1, kCancelExposure = 2, kDiscardExposure = 4, kNewWindowExposure = 5;
 
 std::string ItemText(Window* page, int16_t item) {
   char text[256];
@@ -129,6 +132,12 @@ Window* TakeOneShownFrame(Camera* camera) {
   return page;
 }
 
+// Answers the question before a new exposure replaces the unsaved one on show:
+// Discard, so that the new exposure goes into the same window.
+void ReplaceTheShownFrame() {
+  ScriptDialog([](Window* dialog) { ClickItem(dialog, kDiscardExposure); });
+}
+
 using ExposureSequenceTest = CameraWindowTest;
 
 TEST_F(ExposureSequenceTest, FocusRepeatsUntilStop) {
@@ -221,6 +230,7 @@ TEST_F(ExposureSequenceTest, SelectionSkipsLinesAndChangesOnlyItsColumns) {
     for (int16_t column = 0; column < kDemoColumns; ++column) GetImageRow(image, 0, row)[column] = -1.0f;
   SetImageWindowSelection(window, NewImageObject(OBJECT_RECTANGLE, 20, 10, 29, 50));
 
+  ReplaceTheShownFrame();
   ClickItem(page, kStart);
   ClickItem(page, kStart);
   for (int row = 0; row < kDemoRows; ++row)
@@ -240,6 +250,7 @@ TEST_F(ExposureSequenceTest, ShortExposuresFinishInStartAndLongerOnesOnIdleTurns
   EXPECT_TRUE(ImageEquals(ExposureImage(camera), 0, Demo));
 
   TypeItemText(page, kLength, "0.1");
+  ReplaceTheShownFrame();
   ClickItem(page, kStart);
   EXPECT_EQ(camera->exposureState, EXPOSURE_EXPOSING);
   RunUntilIdle(camera);
@@ -283,6 +294,7 @@ TEST_F(ExposureSequenceTest, WithoutShutterTheUserCoversAndUncoversTheCamera) {
   EXPECT_STREQ(LastAlertText(), FindStringResource(STR_COVER_CAMERA));
   EXPECT_EQ(camera->lightFrame, 0);
 
+  ReplaceTheShownFrame();
   ScriptAlert(ALERT_ANSWER_OK);
   ScriptAlert(ALERT_ANSWER_OK);
   TypeItemText(page, kLength, "0.5");
@@ -389,6 +401,7 @@ TEST_F(ExposureSequenceTest, ClosingTheExposureWindowStopsAndTheNextStartMakesAN
   Window* first = camera->exposureWindow;
   ASSERT_NE(first, nullptr);
   TypeItemText(page, kLength, "5");
+  ReplaceTheShownFrame();
   ClickItem(page, kStart);
   ASSERT_EQ(camera->exposureState, EXPOSURE_EXPOSING);
   ScriptAlert(ALERT_ANSWER_NO);  // don't save the exposure
@@ -478,6 +491,82 @@ TEST_F(ExposureSequenceTest, AFailedSaveAsStillKeepsTheFrameFromTheNextExposure)
   EXPECT_EQ(GetImageSample(GetImageWindowImage(first), 0, 0, 0), -5.0f);
 }
 
+// Start with an unsaved frame on show asks before the new exposure replaces
+// it: Cancel starts nothing, New Window and Save keep the frame in its window
+// (Save writes it first), Discard lets the new exposure replace it; with the
+// page's "new window" box checked nothing is asked and every exposure gets a
+// window of its own.
+TEST_F(ExposureSequenceTest, ANewExposureNeverSilentlyReplacesAnUnsavedOne) {
+  Window* page = TakeOneShownFrame(camera);
+  Window* kept = camera->exposureWindow;
+  ASSERT_NE(kept, nullptr);
+  GetImageRow(ExposureImage(camera), 0, 0)[0] = -5.0f;  // the user's frame, told apart from a new one
+  auto answer = [](int16_t button) { ScriptDialog([button](Window* dialog) { ClickItem(dialog, button); }); };
+
+  answer(kCancelExposure);
+  ClickItem(page, kStart);
+  EXPECT_EQ(CountPendingScripts(), 0);
+  EXPECT_EQ(LastDialogTemplate(), 213);
+  EXPECT_FALSE(SequenceRunning(camera));
+  EXPECT_EQ(ItemText(page, kStart), "Start");
+  EXPECT_EQ(camera->exposureWindow, kept);
+  EXPECT_EQ(GetImageSample(GetImageWindowImage(kept), 0, 0, 0), -5.0f);
+
+  answer(kNewWindowExposure);
+  ClickItem(page, kStart);
+  EXPECT_EQ(CountPendingScripts(), 0);
+  ASSERT_NE(camera->exposureWindow, nullptr);
+  EXPECT_NE(camera->exposureWindow, kept);
+  EXPECT_TRUE(IsOpenImageWindow(kept));
+  EXPECT_EQ(GetImageWindowRecord(kept)->exposure, nullptr);
+  EXPECT_EQ(GetImageSample(GetImageWindowImage(kept), 0, 0, 0), -5.0f);
+  EXPECT_TRUE(GetImageWindowModified(kept)) << "still unsaved: its own close asks";
+
+  Window* second = camera->exposureWindow;
+  const std::string path = WorkingFolder() + "/kept_exposure.fit";
+  answer(kSaveExposure);
+  ScriptSaveFile(path.c_str(), 1);
+  ClickItem(page, kStart);
+  EXPECT_EQ(CountPendingScripts(), 0);
+  EXPECT_TRUE(std::filesystem::exists(path));
+  EXPECT_FALSE(GetImageWindowModified(second));
+  ASSERT_NE(camera->exposureWindow, nullptr);
+  EXPECT_NE(camera->exposureWindow, second);
+
+  Window* third = camera->exposureWindow;
+  GetImageRow(ExposureImage(camera), 0, 0)[0] = -5.0f;
+  answer(kDiscardExposure);
+  ClickItem(page, kStart);
+  EXPECT_EQ(CountPendingScripts(), 0);
+  EXPECT_EQ(camera->exposureWindow, third);
+  EXPECT_EQ(GetImageSample(ExposureImage(camera), 0, 0, 0), DemoSample(0, 0));
+
+  ClearScripts();
+  ClickItem(page, kNewWindowBox);
+  EXPECT_EQ(GetItemValue(page, kNewWindowBox), 1);
+  ClickItem(page, kStart);
+  EXPECT_EQ(CountUnscriptedQuestions(), 0);
+  EXPECT_NE(camera->exposureWindow, third);
+  EXPECT_TRUE(IsOpenImageWindow(third));
+  ClickItem(page, kNewWindowBox);  // back to asking
+  EXPECT_EQ(GetItemValue(page, kNewWindowBox), 0);
+}
+
+// The main loop polls quickly only while an exposure runs; otherwise it wakes
+// at most ten times a second.
+TEST_F(ExposureSequenceTest, TheLoopWakesOftenOnlyWhileAnExposureRuns) {
+  IdleTurn();
+  EXPECT_EQ(GetIdleInterval(), kQuietIdleMilliseconds);
+  Window* page = ChooseExposure(EXPOSURE_IMAGE, DARK_NEVER, "5");
+  ClickItem(page, kStart);
+  ASSERT_TRUE(SequenceRunning(camera));
+  IdleTurn();
+  EXPECT_EQ(GetIdleInterval(), kBusyIdleMilliseconds);
+  ClickItem(page, kStart);  // Stop
+  IdleTurn();
+  EXPECT_EQ(GetIdleInterval(), kQuietIdleMilliseconds);
+}
+
 TEST_F(ExposureSequenceTest, CombinedMultipleOfThreeIsThreeTimesOneExposure) {
   Window* page = ChooseExposure(EXPOSURE_IMAGE, DARK_NEVER, "0.05");
   ClickItem(page, kStart);
@@ -485,6 +574,7 @@ TEST_F(ExposureSequenceTest, CombinedMultipleOfThreeIsThreeTimesOneExposure) {
   ScriptMultiple("3", true);
   ChooseComboItem(page, kMode, 4);
   ASSERT_EQ(camera->exposureMode, EXPOSURE_MULTIPLE_COMBINED);
+  ReplaceTheShownFrame();
   ClickItem(page, kStart);
   RunUntilIdle(camera);
   EXPECT_TRUE(ImageEquals(ExposureImage(camera), 0, TripleDemo));

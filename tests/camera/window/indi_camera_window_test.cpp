@@ -113,12 +113,28 @@ TEST_F(IndiCameraWindowTest, TheServerDialogListsTheServersDevicesAndKeepsTheCho
 }
 
 TEST_F(IndiCameraWindowTest, WithoutAServerTheSetupPageCantConnectWithinFiveSeconds) {
-  UseIndiSimulatorsOn(FreeLoopbackPort(), false);
+  const int port = FreeLoopbackPort();
+  UseIndiSimulatorsOn(port, false);
   ScriptAlert(ALERT_ANSWER_OK);
   const uint32_t start = GetTickCount();
   EXPECT_EQ(ConnectIndi(), nullptr);
   EXPECT_LT(GetTickCount() - start, 5000u);
-  EXPECT_STREQ(LastAlertText(), "Can't open camera connection!");
+  EXPECT_EQ(std::string(LastAlertText()), "Can't open camera connection!\n\nThe INDI server at 127.0.0.1:" +
+                                               std::to_string(port) +
+                                               " is not answering: is indiserver running there?");
+}
+
+TEST_F(IndiCameraWindowTest, ACameraTheServerLacksIsNamedWithTheCamerasItOffers) {
+  ASSERT_TRUE(server.Start()) << server.Error();
+  UseIndiSimulatorsOn(server.Port(), false);
+  IndiSettings settings = GetIndiSettings();
+  settings.ccdDevice = "No Such CCD";
+  SetIndiSettings(settings);
+  ScriptAlert(ALERT_ANSWER_OK);
+  EXPECT_EQ(ConnectIndi(), nullptr);
+  EXPECT_NE(std::string(LastAlertText()).find("has no camera \"No Such CCD\"; it offers CCD Simulator"),
+            std::string::npos)
+      << LastAlertText();
 }
 
 TEST_F(IndiCameraWindowTest, AnExposureFillsTheWindowAndAServerThatDiesEndsTheNextWithAMessage) {
@@ -142,6 +158,7 @@ TEST_F(IndiCameraWindowTest, AnExposureFillsTheWindowAndAServerThatDiesEndsTheNe
   EXPECT_GT(brightest, 0.0f);  // the simulated sky, not a black frame
 
   TypeItemText(page, kLength, "30");
+  ScriptDialog([](Window* dialog) { ClickItem(dialog, 4); });  // Discard the frame on show
   ClickItem(page, kStart);
   EXPECT_TRUE(RunIdleTurnsUntil([this] { return camera->exposureState == EXPOSURE_EXPOSING; }));
   const uint32_t killed = GetTickCount();

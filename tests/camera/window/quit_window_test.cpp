@@ -1,7 +1,8 @@
 // Quitting (File > Exit, the frame's close box) with unsaved images and a
-// connected camera: every unsaved image is asked about first, Cancel or a save
-// that doesn't happen keeps the program running with everything open, and only
-// a quit that goes on lets the camera and the images go.
+// connected camera: the unsaved images are asked about in one list first,
+// Cancel or a save that doesn't happen keeps the program running with
+// everything open, and only a quit that goes on lets the camera and the images
+// go.
 #include <QMainWindow>
 
 #include <cstdio>
@@ -25,6 +26,9 @@ namespace {
 
 constexpr int16_t kStart = 3, kMode = 5, kDark = 7, kLength = 17;
 constexpr int16_t kExit = 11;
+// The quit's list of unsaved images.
+constexpr int16_t kSaveAllUnsaved = 1, kCancelUnsaved = 2, kUnsavedList = 4, kSaveSelectedUnsaved = 5,
+                  kDiscardAllUnsaved = 6;
 
 std::string SaveChangesQuestion(const char* title) {
   char text[256];
@@ -62,7 +66,7 @@ class QuitAnswers {
 
 using QuitTest = CameraWindowTest;
 
-TEST_F(QuitTest, QuittingAsksAboutEveryUnsavedImageAndCancelKeepsEverything) {
+TEST_F(QuitTest, QuittingAsksOnceAboutAllUnsavedImagesAndCancelKeepsEverything) {
   // Oldest first: an exposure (unsaved), File > New (unsaved), and an image
   // saved to a file, which needs no question.
   Window* page = ShowTab(3);
@@ -80,38 +84,67 @@ TEST_F(QuitTest, QuittingAsksAboutEveryUnsavedImageAndCancelKeepsEverything) {
   ASSERT_EQ(open.size(), 3u);
 
   QuitAnswers quit;
-  // No for "New Image", then Cancel for the exposure: nothing goes.
-  ScriptAlert(ALERT_ANSWER_NO);
-  ScriptAlert(ALERT_ANSWER_CANCEL);
+  // One question lists both unsaved images, all chosen; Cancel: nothing goes.
+  std::vector<int> chosen;
+  ScriptDialog([&chosen](Window* dialog) {
+    Control* list = GetItemControl(dialog, kUnsavedList);
+    for (int16_t entry = 1; entry <= 3; ++entry) chosen.push_back(IsListItemSelected(list, entry));
+    ClickItem(dialog, kCancelUnsaved);
+  });
   DispatchMenuCommand(MENU_FILE, kExit);
   EXPECT_EQ(CountPendingScripts(), 0);
-  EXPECT_EQ(LastAlertText(), SaveChangesQuestion("New Exposure"));
+  EXPECT_EQ(LastDialogTemplate(), 266);
+  EXPECT_EQ(chosen, (std::vector<int>{1, 1, 0})) << "two entries, both chosen";
+  EXPECT_TRUE(ShownAlertTexts().empty()) << "no question per image";
   EXPECT_EQ(quit.Answers(), std::vector<int32_t>{0});
   EXPECT_EQ(OpenImageWindows(), open);
   EXPECT_EQ(GetConnectedCamera(), camera);
 
-  // The close box, Yes for "New Image" and then Save As cancelled: the quit
-  // stops there, without asking about the exposure.
-  ScriptAlert(ALERT_ANSWER_OK);
+  // The close box, Save All and Save As cancelled for "New Image": the quit
+  // stops there.
+  ScriptDialog([](Window* dialog) { ClickItem(dialog, kSaveAllUnsaved); });
   ScriptSaveFile(nullptr);
   Toolkit().frame->close();
   EXPECT_EQ(CountPendingScripts(), 0);
-  EXPECT_EQ(LastAlertText(), SaveChangesQuestion("New Image"));
   EXPECT_EQ(quit.Answers(), (std::vector<int32_t>{0, 0}));
   EXPECT_EQ(OpenImageWindows(), open);
   EXPECT_EQ(GetConnectedCamera(), camera);
 
-  // Yes with a file named, then No for the exposure: the quit goes on.
+  // "New Image" chosen alone (the exposure unchosen) and saved under a name:
+  // the quit goes on and the exposure is discarded.
   const std::string named = WorkingFolder() + "/Named.fit";
-  ScriptAlert(ALERT_ANSWER_OK);
+  ScriptDialog([](Window* dialog) {
+    ClickListItem(dialog, kUnsavedList, 2);  // the exposure, listed second
+    ClickItem(dialog, kSaveSelectedUnsaved);
+  });
   ScriptSaveFile(named.c_str(), 1);
-  ScriptAlert(ALERT_ANSWER_NO);
   DispatchMenuCommand(MENU_FILE, kExit);
   EXPECT_EQ(CountPendingScripts(), 0);
+  EXPECT_EQ(CountUnscriptedQuestions(), 0);
   EXPECT_EQ(quit.Answers(), (std::vector<int32_t>{0, 0, 1}));
   EXPECT_TRUE(std::filesystem::exists(named));
   EXPECT_EQ(FirstImageWindow(), nullptr);
   EXPECT_EQ(GetConnectedCamera(), nullptr);
+  camera = nullptr;
+}
+
+// Discard All lets every unsaved image go without a file written; a single
+// unsaved image gets its own close's question instead of the list.
+TEST_F(QuitTest, DiscardAllQuitsWithoutSavingAndOneImageIsAskedAsItsCloseAsks) {
+  NewDocument();
+  QuitAnswers quit;
+  ScriptAlert(ALERT_ANSWER_CANCEL);
+  DispatchMenuCommand(MENU_FILE, kExit);
+  EXPECT_EQ(LastAlertText(), SaveChangesQuestion("New Image"));
+  EXPECT_EQ(quit.Answers(), std::vector<int32_t>{0});
+
+  NewDocument();
+  ScriptDialog([](Window* dialog) { ClickItem(dialog, kDiscardAllUnsaved); });
+  DispatchMenuCommand(MENU_FILE, kExit);
+  EXPECT_EQ(CountPendingScripts(), 0);
+  EXPECT_EQ(CountUnscriptedQuestions(), 0);
+  EXPECT_EQ(quit.Answers(), (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(FirstImageWindow(), nullptr);
   camera = nullptr;
 }
 
