@@ -35,9 +35,18 @@ TEST(CliAnalysis, StatsPrintsEveryFigureOfTheInclusiveRectangle) {
 
 TEST(CliAnalysis, FindPrintsObjectsInTheOrderMade) {
   const std::string path = MakeStarFile("stars.fit", {{20, 5}, {7, 12}});
-  const Result result = RunCli({"find", path});
-  EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.out, "Object 1\t20.000\t5.000\t1.300\nObject 2\t7.000\t12.000\t1.300\n");
+  // Source detection (the default) and the local-peak rule agree on two clean,
+  // symmetric stars; the options are checked.
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{}, {"--peaks"}, {"--sigma", "3", "--area", "2"}}) {
+    std::vector<std::string> arguments = {"find", path};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    const Result result = RunCli(arguments);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "Object 1\t20.000\t5.000\t1.300\nObject 2\t7.000\t12.000\t1.300\n");
+  }
+  for (const char* bad : {"--sigma", "--area", "--fast"}) EXPECT_EQ(RunCli({"find", path, bad}).status, 1) << bad;
+  EXPECT_EQ(RunCli({"find", path, "--area", "0"}).status, 1);
 }
 
 TEST(CliAnalysis, FitPrintsTheProfileOrTheFailureMessage) {
