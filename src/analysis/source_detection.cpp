@@ -115,6 +115,27 @@ void EstimateCell(std::vector<float>& samples, std::vector<float>& scratch, floa
   *noise = static_cast<float>(sigma);
 }
 
+// A grid value, with cells beyond the edge made by reflecting the grid through
+// the cell (j, i) of the neighbourhood's centre: a sky that slopes keeps its
+// slope beyond the edge, so that the median of an edge cell's neighbourhood is
+// not pulled towards the inner cells.
+float ReflectedAt(const std::vector<float>& grid, int32_t gridColumns, int32_t gridRows, int32_t j, int32_t i,
+                  int32_t jj, int32_t ii) {
+  if (jj < 0 || jj >= gridRows) {
+    const int32_t mirror = 2 * j - jj;
+    const float centre = ReflectedAt(grid, gridColumns, gridRows, j, i, j, ii);
+    if (mirror < 0 || mirror >= gridRows) return centre;
+    return 2 * centre - ReflectedAt(grid, gridColumns, gridRows, j, i, mirror, ii);
+  }
+  if (ii < 0 || ii >= gridColumns) {
+    const int32_t mirror = 2 * i - ii;
+    const float centre = grid[jj * gridColumns + i];
+    if (mirror < 0 || mirror >= gridColumns) return centre;
+    return 2 * centre - grid[jj * gridColumns + mirror];
+  }
+  return grid[jj * gridColumns + ii];
+}
+
 // Cells without samples take the median of the others; then every cell takes
 // the median of its 3 × 3 neighbourhood, so that one cell a bright star fills
 // does not raise the sky around it.
@@ -131,27 +152,32 @@ void SmoothGrid(std::vector<float>& grid, int32_t gridColumns, int32_t gridRows)
     for (int32_t i = 0; i < gridColumns; ++i) {
       int count = 0;
       for (int32_t dj = -1; dj <= 1; ++dj)
-        for (int32_t di = -1; di <= 1; ++di) {
-          const int32_t jj = j + dj, ii = i + di;
-          if (jj >= 0 && jj < gridRows && ii >= 0 && ii < gridColumns) around[count++] = original[jj * gridColumns + ii];
-        }
-      std::nth_element(around, around + count / 2, around + count);
-      grid[j * gridColumns + i] = around[count / 2];
+        for (int32_t di = -1; di <= 1; ++di)
+          around[count++] = ReflectedAt(original, gridColumns, gridRows, j, i, j + dj, i + di);
+      std::nth_element(around, around + 4, around + 9);
+      grid[j * gridColumns + i] = around[4];
     }
+}
+
+// The cell pair whose centres bracket `at` along an axis (the first or last
+// pair beyond the outer centres) and the fraction of the way from the first
+// centre to the second: beyond the outer centres the sky goes on in a straight
+// line, so that a gradient holds up to the edge.
+void Bracket(double at, int32_t cells, int32_t cell, int32_t length, int32_t* i, double* t) {
+  *i = std::clamp(static_cast<int32_t>(std::floor((at - (cell - 1) * 0.5) / cell)), 0, cells - 2);
+  const double c0 = CellCentre(*i, cell, length), c1 = CellCentre(*i + 1, cell, length);
+  *t = (at - c0) / (c1 - c0);
 }
 
 // One grid row's values interpolated to a frame row `row`.
 void GridRowAt(const SkyMap& sky, const std::vector<float>& grid, int32_t row, float* out) {
-  const double first = CellCentre(0, sky.cell, sky.rows), last = CellCentre(sky.gridRows - 1, sky.cell, sky.rows);
-  if (sky.gridRows == 1 || row <= first || row >= last) {
-    const int32_t j = row <= first ? 0 : sky.gridRows - 1;
-    for (int32_t i = 0; i < sky.gridColumns; ++i) out[i] = grid[j * sky.gridColumns + i];
+  if (sky.gridRows == 1) {
+    std::copy(grid.begin(), grid.begin() + sky.gridColumns, out);
     return;
   }
-  int32_t j = std::min(sky.gridRows - 2, static_cast<int32_t>((row - first) / sky.cell));
-  while (j + 1 < sky.gridRows - 1 && CellCentre(j + 1, sky.cell, sky.rows) <= row) ++j;
-  const double c0 = CellCentre(j, sky.cell, sky.rows), c1 = CellCentre(j + 1, sky.cell, sky.rows);
-  const double t = (row - c0) / (c1 - c0);
+  int32_t j;
+  double t;
+  Bracket(row, sky.gridRows, sky.cell, sky.rows, &j, &t);
   for (int32_t i = 0; i < sky.gridColumns; ++i) {
     const float a = grid[j * sky.gridColumns + i], b = grid[(j + 1) * sky.gridColumns + i];
     out[i] = static_cast<float>(a + (b - a) * t);
@@ -160,28 +186,28 @@ void GridRowAt(const SkyMap& sky, const std::vector<float>& grid, int32_t row, f
 
 // Spreads the grid columns' values over the frame's columns.
 void SpreadAcross(const SkyMap& sky, const float* byCell, float* out) {
-  const double first = CellCentre(0, sky.cell, sky.columns);
+  if (sky.gridColumns == 1) {
+    std::fill(out, out + sky.columns, byCell[0]);
+    return;
+  }
   int32_t c = 0;
-  for (; c < sky.columns && c <= first; ++c) out[c] = byCell[0];
   for (int32_t i = 0; i + 1 < sky.gridColumns; ++i) {
     const double c0 = CellCentre(i, sky.cell, sky.columns), c1 = CellCentre(i + 1, sky.cell, sky.columns);
     const double slope = (byCell[i + 1] - byCell[i]) / (c1 - c0);
-    for (; c < sky.columns && c < c1; ++c) out[c] = static_cast<float>(byCell[i] + (c - c0) * slope);
+    const int32_t end = i + 2 == sky.gridColumns ? sky.columns : static_cast<int32_t>(std::ceil(c1));
+    for (; c < end; ++c) out[c] = static_cast<float>(byCell[i] + (c - c0) * slope);
   }
-  for (; c < sky.columns; ++c) out[c] = byCell[sky.gridColumns - 1];
 }
 
 // Bilinear value of a grid at one pixel.
 float GridAt(const SkyMap& sky, const std::vector<float>& grid, int32_t column, int32_t row) {
   std::vector<float> byCell(static_cast<size_t>(sky.gridColumns));
   GridRowAt(sky, grid, row, byCell.data());
-  const double first = CellCentre(0, sky.cell, sky.columns);
-  if (sky.gridColumns == 1 || column <= first) return byCell[0];
-  for (int32_t i = 0; i + 1 < sky.gridColumns; ++i) {
-    const double c0 = CellCentre(i, sky.cell, sky.columns), c1 = CellCentre(i + 1, sky.cell, sky.columns);
-    if (column < c1) return static_cast<float>(byCell[i] + (column - c0) * (byCell[i + 1] - byCell[i]) / (c1 - c0));
-  }
-  return byCell[sky.gridColumns - 1];
+  if (sky.gridColumns == 1) return byCell[0];
+  int32_t i;
+  double t;
+  Bracket(column, sky.gridColumns, sky.cell, sky.columns, &i, &t);
+  return static_cast<float>(byCell[i] + (byCell[i + 1] - byCell[i]) * t);
 }
 
 // --- groups of pixels above the threshold ---------------------------------------
@@ -333,7 +359,7 @@ class GroupMeasurer {
     // small against a sky cell.
     const int32_t midColumn = (left_ + right_) / 2, midRow = (top_ + bottom_) / 2;
     skyLevel_ = GridAt(sky_, sky_.level, midColumn, midRow);
-    skyNoise_ = GridAt(sky_, sky_.noise, midColumn, midRow);
+    skyNoise_ = std::max(0.0f, GridAt(sky_, sky_.noise, midColumn, midRow));
     value_.assign(cells, 0.0f);
     label_.assign(cells, -1);
     pixels_.clear();
@@ -579,6 +605,8 @@ void InterpolateSkyRow(const SkyMap& sky, int32_t row, float* level, float* nois
   SpreadAcross(sky, byCell.data(), level);
   GridRowAt(sky, sky.noise, row, byCell.data());
   SpreadAcross(sky, byCell.data(), noise);
+  // A straight line carried past the outer cells must not make the noise negative.
+  for (int32_t c = 0; c < sky.columns; ++c) noise[c] = std::max(noise[c], 0.0f);
 }
 
 void SummarizeSky(const SkyMap& sky, double* level, double* noise) {

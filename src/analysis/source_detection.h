@@ -51,7 +51,7 @@ constexpr int32_t kSkyCell = 64;
 int MeasureSky(SamplePlane plane, int32_t columns, int32_t rows, SkyMap* sky);
 
 // The sky level and noise under every pixel of one row, interpolated linearly
-// between cell centres (and held flat beyond the outer ones).
+// between cell centres and carried on in a straight line beyond the outer ones.
 void InterpolateSkyRow(const SkyMap& sky, int32_t row, float* level, float* noise);
 
 // The median of the cells' levels and of their noise: one figure for the frame.

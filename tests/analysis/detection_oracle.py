@@ -8,11 +8,12 @@
       injected stars (TRUTH, "x y snr isolated" lines): one line per finder,
       "NAME detections precision recall median_offset", the offset being the
       median distance from the truth of the isolated stars of SNR >= 50.
-  measure RAW COLUMNS ROWS STARS
-      STARS holds "x y rmax" lines.  For each: sep.flux_radius(data - sky, x, y,
-      rmax, 0.5) with SEP's own sky, and the FWHM of an elliptical Gaussian
+  measure RAW COLUMNS ROWS STARS SKY
+      STARS holds "x y rmax" lines, SKY the sky under each pixel (a RAW file of
+      the same size).  For each star: sep.flux_radius(data - sky, x, y, rmax,
+      0.5), and the FWHM of an elliptical Gaussian
       fitted with scipy.optimize.least_squares to the box of half-side rmax
-      around (x, y): "hfr fwhm" per line.
+      (rounded up) around (x, y), clipped to the frame: "hfr fwhm" per line.
 RAW files hold float32 samples row by row.
 """
 import sys
@@ -73,12 +74,13 @@ def measure(args):
     from scipy.optimize import least_squares
     data = load(*args[:3]).astype(np.float64)
     stars = np.loadtxt(args[3], ndmin=2)
-    background = sep.Background(data)
-    subtracted = data - background.back()
+    subtracted = data - load(args[4], *args[1:3]).astype(np.float64)
     hfr, _ = sep.flux_radius(subtracted, stars[:, 0], stars[:, 1], stars[:, 2], 0.5, subpix=5)
     for (x, y, rmax), radius in zip(stars, hfr):
         c0, r0, reach = int(round(x)), int(round(y)), int(np.ceil(rmax))
-        ys, xs = np.mgrid[r0 - reach:r0 + reach + 1, c0 - reach:c0 + reach + 1]
+        rows, columns = subtracted.shape
+        ys, xs = np.mgrid[max(r0 - reach, 0):min(r0 + reach, rows - 1) + 1,
+                          max(c0 - reach, 0):min(c0 + reach, columns - 1) + 1]
         values = subtracted[ys, xs].ravel()
         xs, ys = xs.ravel().astype(np.float64), ys.ravel().astype(np.float64)
 
