@@ -28,6 +28,7 @@ constexpr CliCommandEntry kCommands[] = {
     {"separate", RunSeparateCommand, "IN OUT_R OUT_G OUT_B"},
     {"stats", RunStatsCommand, "IN L,T,R,B"},
     {"find", RunFindCommand, "IN [--peaks] [--sigma S] [--area N]"},
+    {"measure", RunMeasureCommand, "FILE... [--stars] [--sigma S] [--area N]"},
     {"fit", RunFitCommand, "IN L,T,R,B"},
     {"sky", RunSkyCommand, "IN X Y"},
     {"header", RunHeaderCommand, "IN"},
