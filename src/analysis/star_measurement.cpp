@@ -226,4 +226,25 @@ int MeasureFrame(SamplePlane plane, int32_t columns, int32_t rows, const Detecti
   }
 }
 
+int MeasureRegion(SamplePlane plane, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                  const DetectionSettings& settings, std::vector<StarMeasurement>* stars, FrameMeasurement* frame) {
+  *frame = {};
+  if (right < left || bottom < top) return 1;
+  try {
+    // The region as a plane of its own: its rows are the plane's rows from its
+    // left column on, so nothing is copied.
+    std::vector<float*> rows(static_cast<size_t>(bottom - top + 2), nullptr);
+    for (int32_t r = top; r <= bottom; ++r) rows[r - top] = plane[r] + left;
+    if (!MeasureFrame(rows.data(), right - left + 1, bottom - top + 1, settings, stars, frame)) return 0;
+    if (stars)
+      for (StarMeasurement& star : *stars) {
+        star.x += left;
+        star.y += top;
+      }
+    return 1;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+}
+
 }  // namespace quillet

@@ -49,4 +49,10 @@ int MeasureStar(SamplePlane plane, int32_t columns, int32_t rows, const Detected
 int MeasureFrame(SamplePlane plane, int32_t columns, int32_t rows, const DetectionSettings& settings,
                  std::vector<StarMeasurement>* stars, FrameMeasurement* frame);
 
+// MeasureFrame on the rectangle left..right, top..bottom (inclusive, within the
+// plane) alone: a chosen star or part of the frame.  Positions stay those of
+// the whole plane.
+int MeasureRegion(SamplePlane plane, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                  const DetectionSettings& settings, std::vector<StarMeasurement>* stars, FrameMeasurement* frame);
+
 }  // namespace quillet
