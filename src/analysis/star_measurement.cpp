@@ -11,6 +11,7 @@
 #include <new>
 
 #include "analysis/linear_solver.h"
+#include "base/row_parts.h"
 
 namespace quillet {
 namespace {
@@ -28,6 +29,9 @@ constexpr int kSubpixels = 5;
 constexpr double kRingWidth = 0.01;
 constexpr int kFitParameters = 7;
 constexpr int kMaxFitIterations = 100;
+// Roughly the work of measuring one star, in samples, for splitting the stars
+// between threads.
+constexpr int64_t kSamplesPerStar = 20000;
 
 double Median(std::vector<double> values) {
   if (values.empty()) return 0.0;
@@ -200,12 +204,24 @@ int MeasureFrame(SamplePlane plane, int32_t columns, int32_t rows, const Detecti
     SkyMap sky;
     if (!DetectSources(plane, columns, rows, settings, &sources, &sky)) return 0;
     SummarizeSky(sky, &frame->background, &frame->noise);
+    // Each star is measured on its own: bands of them on separate threads.
+    std::vector<StarMeasurement> all(sources.size());
+    std::vector<uint8_t> kept(sources.size(), 0);
+    const int32_t count = static_cast<int32_t>(sources.size());
+    const int parts = CountRowParts(int64_t{count} * kSamplesPerStar, count);
+    bool failed[kMaxRowParts] = {};
+    RunRowParts(parts, count, [&](int part, int32_t first, int32_t end) {
+      try {
+        for (int32_t i = first; i < end; ++i) kept[i] = MeasureStar(plane, columns, rows, sources[i], &all[i]) != 0;
+      } catch (const std::bad_alloc&) {
+        failed[part] = true;
+      }
+    });
+    if (std::find(failed, failed + parts, true) != failed + parts) return 0;
     std::vector<StarMeasurement> measured;
     measured.reserve(sources.size());
-    for (const DetectedSource& source : sources) {
-      StarMeasurement star;
-      if (MeasureStar(plane, columns, rows, source, &star)) measured.push_back(star);
-    }
+    for (size_t i = 0; i < all.size(); ++i)
+      if (kept[i]) measured.push_back(all[i]);
     std::vector<double> hfr, fwhm, ellipticity;
     for (const StarMeasurement& star : measured) {
       hfr.push_back(star.hfr);
