@@ -1,8 +1,11 @@
 // The measuring kernels against their peer and floor, in one run:
 // - Find Objects on a 4096 x 4096 float star field with Gaussian noise against
-//   SEP's sep.extract (Debian python3-sep) on the same samples at the same 3σ
-//   threshold; the time ratio (goal ≤ 1) and, for both, the recall of the
-//   injected stars and the detections that match none.
+//   SEP's sep.extract (Debian python3-sep) on the same samples at the same 5σ
+//   threshold and minimum area; the time ratio (goal ≤ 1; SEP's sky map, which
+//   Find Objects makes too, once left out and once counted) and, for both, the
+//   recall of the injected stars and the detections that match none.
+// - The star measurements of the frame (quillet-cli measure) against
+//   sep.Background + sep.extract + sep.flux_radius (goal ≤ 1).
 // - Selection statistics over the full frame against memcpy of the samples
 //   (goal ≤ 2).
 #include <benchmark/benchmark.h>
@@ -19,6 +22,7 @@
 
 #include "analysis/object_search.h"
 #include "analysis/selection_statistics.h"
+#include "analysis/star_measurement.h"
 #include "bench/ratio_reporter.h"
 #include "image/image.h"
 
@@ -101,15 +105,17 @@ Score ScoreDetections(const std::vector<Star>& detections, const std::vector<Sta
 }
 
 void PrintScore(const char* who, const Score& s, size_t stars) {
-  std::printf("  %-13s %7zu detections, recall %.3f (%zu of %zu stars), %zu match no star\n", who, s.detections,
-              static_cast<double>(s.found) / stars, s.found, stars, s.spurious);
+  std::printf("  %-13s %7zu detections, recall %.3f (%zu of %zu stars), %zu match no star (precision %.4f)\n", who,
+              s.detections, static_cast<double>(s.found) / stars, s.found, stars, s.spurious,
+              s.detections ? 1.0 - static_cast<double>(s.spurious) / s.detections : 0.0);
 }
 
 double Seconds(const std::chrono::steady_clock::time_point& start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Find Objects (best of three) against sep.extract; prints both and the ratio.
+// Find Objects and the star measurements (best of three each) against SEP;
+// prints the times, the scores and the ratios.
 void CompareWithSep() {
   Field& field = TheField();
   const std::string raw = std::string(QUILLET_BINARY_DIR) + "/bench/analysis_field.raw";
@@ -119,35 +125,51 @@ void CompareWithSep() {
     for (int r = 0; r < kSide; ++r)
       out.write(reinterpret_cast<const char*>(GetImageRow(field.image, 0, static_cast<int16_t>(r))), sizeof(float) * kSide);
   }
-  double ours = 1e30;
+  const FindObjectsSettings settings = kDefaultFindObjectsSettings;
+  double ours = 1e30, measuring = 1e30;
   std::vector<Star> found;
   for (int run = 0; run < 3; ++run) {
     ClearImageObjects(field.image);
     const auto start = std::chrono::steady_clock::now();
-    FindObjects(field.image);
+    FindObjects(field.image, settings);
     ours = std::min(ours, Seconds(start));
   }
   for (const ImageObject* o = GetImageObjects(field.image); o; o = GetNextObject(o))
     found.push_back({GetObjectValue(o, SLOT_CENTER_X), GetObjectValue(o, SLOT_CENTER_Y)});
   ClearImageObjects(field.image);
+  FrameMeasurement frame{};
+  for (int run = 0; run < 3; ++run) {
+    std::vector<StarMeasurement> stars;
+    const auto start = std::chrono::steady_clock::now();
+    MeasureFrame(GetImagePlane(field.image, 0), kSide, kSide, settings.detection, &stars, &frame);
+    measuring = std::min(measuring, Seconds(start));
+  }
 
   const std::string command = "/usr/bin/python3 " + std::string(QUILLET_SOURCE_DIR) + "/bench/find_objects_sep.py " +
-                              raw + " " + std::to_string(kSide) + " " + sepOut;
+                              raw + " " + std::to_string(kSide) + " " + sepOut + " " +
+                              std::to_string(settings.detection.thresholdSigmas) + " " +
+                              std::to_string(settings.detection.minimumArea);
   std::FILE* pipe = popen(command.c_str(), "r");
-  double sepSeconds = 0.0;
-  if (!pipe || std::fscanf(pipe, "%lf", &sepSeconds) != 1 || pclose(pipe) != 0 || sepSeconds <= 0) {
-    std::printf("find objects: sep.extract did not run (%s)\n", command.c_str());
+  double sepSky = 0.0, sepExtract = 0.0, sepRadius = 0.0;
+  if (!pipe || std::fscanf(pipe, "%lf %lf %lf", &sepSky, &sepExtract, &sepRadius) != 3 || pclose(pipe) != 0 ||
+      sepExtract <= 0) {
+    std::printf("find objects: sep did not run (%s)\n", command.c_str());
     return;
   }
   std::vector<Star> sepFound;
   std::ifstream in(sepOut);
   for (Star s; in >> s.x >> s.y;) sepFound.push_back(s);
-  std::printf("find objects on %d x %d floats with %d injected stars (noise %.0f):\n", kSide, kSide, kStars, kNoise);
-  std::printf("  Find Objects  %.3f s\n  sep.extract   %.3f s (background estimated beforehand, untimed)\n", ours,
-              sepSeconds);
+  std::printf("find objects on %d x %d floats with %d injected stars (noise %.0f), %.0f sigma, area %d:\n", kSide,
+              kSide, kStars, kNoise, settings.detection.thresholdSigmas, settings.detection.minimumArea);
+  std::printf("  Find Objects  %.3f s (sky map included)\n  sep.Background %.3f s, sep.extract %.3f s\n", ours,
+              sepSky, sepExtract);
   PrintScore("Find Objects", ScoreDetections(found, field.stars), field.stars.size());
   PrintScore("sep.extract", ScoreDetections(sepFound, field.stars), field.stars.size());
-  std::printf("ratio find objects / sep.extract: %.2f (goal <= 1)\n", ours / sepSeconds);
+  std::printf("ratio find objects / (sep.Background + sep.extract): %.2f (goal <= 1); / sep.extract alone: %.2f\n",
+              ours / (sepSky + sepExtract), ours / sepExtract);
+  std::printf("measure (%d stars, median HFR %.3f, FWHM %.3f) %.3f s; sep.Background + extract + flux_radius %.3f s\n",
+              frame.stars, frame.hfr, frame.fwhm, measuring, sepSky + sepExtract + sepRadius);
+  std::printf("ratio measure / sep: %.2f (goal <= 1)\n", measuring / (sepSky + sepExtract + sepRadius));
   std::remove(raw.c_str());
 }
 

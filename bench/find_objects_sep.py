@@ -1,11 +1,13 @@
-"""The peer of bench_analysis: SEP's source extraction on the same star field.
+"""The peer of bench_analysis: SEP's source extraction and half-flux radii on the
+same star field.
 
-Usage: find_objects_sep.py RAW SIDE OUT
-Reads SIDE x SIDE float32 samples, estimates the background with sep.Background
-(untimed), times sep.extract on the background-subtracted image at 3 times the
-global background noise (the same 3-sigma test Find Objects makes against its
-annulus), and writes the detections' centres to OUT, one "x y" per line.
-Prints the best of three extract times in seconds on standard output.
+Usage: find_objects_sep.py RAW SIDE OUT SIGMAS AREA
+Reads SIDE x SIDE float32 samples and times, each the best of three runs:
+sep.Background (the sky map), sep.extract on the background-subtracted image at
+SIGMAS times the background noise map with minarea AREA, and sep.flux_radius
+(frac 0.5, rmax 6 times each object's semi-major axis) on the detections.
+Writes the detections' centres to OUT, one "x y" per line, and prints the three
+times in seconds on one line.
 """
 import sys
 import time
@@ -13,16 +15,25 @@ import time
 import numpy as np
 import sep
 
-raw, side, out = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+
+def best_of_three(work):
+    best, result = None, None
+    for _ in range(3):
+        start = time.perf_counter()
+        result = work()
+        elapsed = time.perf_counter() - start
+        best = elapsed if best is None else min(best, elapsed)
+    return best, result
+
+
+raw, side, out, sigmas, area = sys.argv[1], int(sys.argv[2]), sys.argv[3], float(sys.argv[4]), int(sys.argv[5])
 data = np.fromfile(raw, dtype=np.float32).reshape(side, side)
-background = sep.Background(data)
-subtracted = data - background.back()
 sep.set_extract_pixstack(10_000_000)
-best = None
-for _ in range(3):
-    start = time.perf_counter()
-    objects = sep.extract(subtracted, 3.0, err=background.globalrms)
-    elapsed = time.perf_counter() - start
-    best = elapsed if best is None else min(best, elapsed)
+background_time, background = best_of_three(lambda: sep.Background(data))
+subtracted = data - background.back()
+rms = background.rms()
+extract_time, objects = best_of_three(lambda: sep.extract(subtracted, sigmas, err=rms, minarea=area))
+radius_time, _ = best_of_three(
+    lambda: sep.flux_radius(subtracted, objects["x"], objects["y"], 6.0 * objects["a"], 0.5, subpix=5))
 np.savetxt(out, np.column_stack([objects["x"], objects["y"]]), fmt="%.3f")
-print(best)
+print(background_time, extract_time, radius_time)

@@ -189,7 +189,7 @@ void MeasureAnnulusBackground(SamplePlane plane, int16_t columns, int16_t rows, 
   ClipBackground(values, count, mean, standardDeviation);
 }
 
-int32_t FindObjects(Image* image) {
+int32_t FindLocalPeakObjects(Image* image) {
   const int16_t columns = GetImageWidth(image), rows = GetImageHeight(image);
   int32_t number = NextObjectNumber(image), added = 0;
   struct Position {
@@ -228,6 +228,24 @@ int32_t FindObjects(Image* image) {
           ++number;
           ++added;
         }
+      }
+  }
+  return added;
+}
+
+int32_t FindObjects(Image* image, const FindObjectsSettings& settings) {
+  if (settings.rule == FIND_LOCAL_PEAKS) return FindLocalPeakObjects(image);
+  const int16_t columns = GetImageWidth(image), rows = GetImageHeight(image);
+  int32_t number = NextObjectNumber(image), added = 0;
+  std::vector<DetectedSource> sources;
+  for (int16_t p = 0; p < GetImagePlaneCount(image); ++p) {
+    // Memory running out while detecting leaves this plane without objects.
+    if (!DetectSources(GetImagePlane(image, p), columns, rows, settings.detection, &sources)) continue;
+    for (const DetectedSource& s : sources)
+      if (ImageObject* object = MakeNumberedProfileObject(image, s.x, s.y, kDefaultObjectWidth, number)) {
+        AddImageObject(image, object);
+        ++number;
+        ++added;
       }
   }
   return added;

@@ -1,6 +1,7 @@
 // Objects on an image: profile objects (a circle of radius 3σ around a real
-// centre), Find Objects (local peaks standing above their annulus background),
-// Delete Objects, and the brightest pixel near a point used by the Mark tool.
+// centre), Find Objects (stars found by source detection, or local peaks
+// standing above their annulus background), Delete Objects, and the brightest
+// pixel near a point used by the Mark tool.
 //
 // Invariants:
 // - A profile object's rectangle lies within the image and its rounded centre
@@ -13,6 +14,7 @@
 
 #include <cstdint>
 
+#include "analysis/source_detection.h"
 #include "image/fits_image.h"
 #include "image/image.h"
 #include "image/image_object.h"
@@ -38,9 +40,26 @@ ImageObject* MakeProfileObject(const Image* image, double x, double y, double si
 void MeasureAnnulusBackground(SamplePlane plane, int16_t columns, int16_t rows, int16_t column, int16_t row,
                               double* mean, double* standardDeviation);
 
-// Scans every plane for peaks above their background + 3σ and adds a profile
-// object of width 1.3 for each, in scan order.  Gives the number added.
-int32_t FindObjects(Image* image);
+// How Find Objects tells a star: by source detection (a threshold in σ of the
+// local sky noise over a minimum area, wings required), or by the strict local
+// peak standing 3σ above its annulus, which marks every noise peak that
+// happens to clear its neighbours' spread.
+enum FindObjectsRule : int16_t { FIND_SOURCES = 1, FIND_LOCAL_PEAKS = 2 };
+
+struct FindObjectsSettings {
+  FindObjectsRule rule;
+  DetectionSettings detection;  // for FIND_SOURCES
+};
+
+constexpr FindObjectsSettings kDefaultFindObjectsSettings = {FIND_SOURCES, kDefaultDetectionSettings};
+
+// Scans every plane and adds a profile object of width 1.3 for each star found,
+// at its centre (source detection) or its peak pixel (local peaks), in the scan
+// order of the peaks.  Gives the number added.
+int32_t FindObjects(Image* image, const FindObjectsSettings& settings);
+
+// The local-peak rule alone: peaks above their background + 3σ.
+int32_t FindLocalPeakObjects(Image* image);
 
 // With a selection: removes and frees every object whose rounded centre lies in
 // it; without one: clears the list.  Gives the number removed.

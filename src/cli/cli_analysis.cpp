@@ -1,7 +1,9 @@
 // Measuring commands: stats, find, fit and sky run the program's own analysis
 // code (the same the image window uses) on a file.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "analysis/object_search.h"
 #include "analysis/profile_fit.h"
@@ -87,11 +89,32 @@ int RunStatsCommand(int argc, char** argv) {
   return CLI_OK;
 }
 
+// Reads "find"'s options after IN into *settings; false on a usage error.
+bool ParseFindOptions(int argc, char** argv, FindObjectsSettings* settings) {
+  for (int i = 2; i < argc; ++i) {
+    double value;
+    if (std::strcmp(argv[i], "--peaks") == 0) {
+      settings->rule = FIND_LOCAL_PEAKS;
+    } else if (std::strcmp(argv[i], "--sigma") == 0 && i + 1 < argc && ParseReal(argv[i + 1], &value) && value > 0) {
+      settings->detection.thresholdSigmas = value;
+      ++i;
+    } else if (std::strcmp(argv[i], "--area") == 0 && i + 1 < argc && ParseReal(argv[i + 1], &value) && value >= 1 &&
+               value <= 1e6 && value == std::floor(value)) {
+      settings->detection.minimumArea = static_cast<int32_t>(value);
+      ++i;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 int RunFindCommand(int argc, char** argv) {
-  if (argc != 2) return PrintCommandUsage(*FindCliCommand("find"));
+  FindObjectsSettings settings = kDefaultFindObjectsSettings;
+  if (argc < 2 || !ParseFindOptions(argc, argv, &settings)) return PrintCommandUsage(*FindCliCommand("find"));
   Image* image = OpenInput(argv[1]);
   if (!image) return CLI_READ_FAILED;
-  FindObjects(image);
+  FindObjects(image, settings);
   // The list is newest first; the objects print in the order made.
   const int32_t count = GetImageObjectCount(image);
   const ImageObject** ordered = new const ImageObject*[count > 0 ? count : 1];

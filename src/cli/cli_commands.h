@@ -63,6 +63,9 @@ int RunInfoCommand(int argc, char** argv);
 int RunDumpCommand(int argc, char** argv);
 int RunCopyCommand(int argc, char** argv);
 
+// Star measurements (cli_measure.cpp).
+int RunMeasureCommand(int argc, char** argv);
+
 // Conversion between formats (cli_convert.cpp).
 int RunConvertCommand(int argc, char** argv);
 

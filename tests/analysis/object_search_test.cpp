@@ -60,7 +60,7 @@ TEST(FindObjects, StarFieldsAgreeWithTheNumpyModel) {
     for (int i = 0; i < field.stars; ++i)
       stars.push_back({x(random) * across, y(random) * down, amplitude(random), sigma(random)});
     Image* image = MakeStarField(field.columns, field.rows, stars, 100.0f, field.noise, 17);
-    FindObjects(image);
+    FindLocalPeakObjects(image);
     std::vector<std::pair<int, int>> want;
     for (const std::string& line : RunOracle("find " + WritePlane(image, field.name))) {
       const std::vector<double> n = Numbers(line);
@@ -93,7 +93,7 @@ TEST(FindObjects, PeakTestEdgeCases) {
   for (const Case& c : cases) {
     Image* image = MakeImage(12, 10, [](int, int, int) { return 0.0f; });
     for (auto [column, row, value] : c.pixels) GetImageRow(image, 0, row)[column] = value;
-    FindObjects(image);
+    FindLocalPeakObjects(image);
     EXPECT_EQ(CentresInOrderMade(image), c.found) << c.name;
     DestroyImage(image);
   }
@@ -102,17 +102,17 @@ TEST(FindObjects, PeakTestEdgeCases) {
 TEST(FindObjects, EmptyAnnulusTakesAnyPositivePeakAndRgbPlanesAreEachScanned) {
   // 3 x 3: every annulus pixel (d >= 4) lies outside the image.
   Image* tiny = MakeImage(3, 3, [](int, int row, int column) { return row == 1 && column == 1 ? 0.5f : 0.0f; });
-  EXPECT_EQ(FindObjects(tiny), 1);
+  EXPECT_EQ(FindLocalPeakObjects(tiny), 1);
   DestroyImage(tiny);
   Image* rgb = MakeStarField(40, 30, {{20, 15, 500, 1.3}}, 10.0f, 0.0f, 1, 3);
-  EXPECT_EQ(FindObjects(rgb), 3) << "one star, found once per plane";
+  EXPECT_EQ(FindLocalPeakObjects(rgb), 3) << "one star, found once per plane";
   DestroyImage(rgb);
 }
 
 TEST(FindObjects, SecondRunDoublesTheObjectsAndNamesContinueWithoutReuse) {
   Image* image = MakeStarField(60, 40, {{10, 10, 900, 1.3}, {40, 25, 700, 1.5}}, 50.0f, 0.0f, 1);
-  ASSERT_EQ(FindObjects(image), 2);
-  ASSERT_EQ(FindObjects(image), 2);
+  ASSERT_EQ(FindLocalPeakObjects(image), 2);
+  ASSERT_EQ(FindLocalPeakObjects(image), 2);
   std::vector<std::string> names;
   for (const ImageObject* o = GetImageObjects(image); o; o = GetNextObject(o)) names.insert(names.begin(), GetObjectName(o));
   EXPECT_EQ(names, (std::vector<std::string>{"Object 1", "Object 2", "Object 3", "Object 4"}));

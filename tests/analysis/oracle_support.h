@@ -24,6 +24,9 @@ namespace fs = std::filesystem;
 inline const char* const kPython = "/usr/bin/python3";
 
 inline fs::path OracleScript() { return fs::path(QUILLET_SOURCE_DIR) / "tests" / "analysis" / "analysis_oracle.py"; }
+inline fs::path DetectionOracleScript() {
+  return fs::path(QUILLET_SOURCE_DIR) / "tests" / "analysis" / "detection_oracle.py";
+}
 
 // ctest runs the cases of this binary as separate processes side by side: each
 // process gets its own folder.
@@ -35,8 +38,8 @@ inline fs::path WorkFolder() {
 
 // Runs the oracle with the arguments; its standard output lines, or a failed
 // assertion with what it printed.
-inline std::vector<std::string> RunOracle(const std::string& arguments) {
-  const std::string command = std::string(kPython) + " " + OracleScript().string() + " " + arguments + " 2>&1";
+inline std::vector<std::string> RunOracle(const std::string& arguments, const fs::path& script = OracleScript()) {
+  const std::string command = std::string(kPython) + " " + script.string() + " " + arguments + " 2>&1";
   std::FILE* pipe = popen(command.c_str(), "r");
   std::string output;
   if (pipe) {

@@ -11,6 +11,7 @@
 #include <QtTest/QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "analysis/object_search.h"
@@ -329,17 +330,19 @@ TEST_F(AnalysisToolsTest, BoxMenusSendTheSameCommandsAsTheMenus) {
 TEST_F(AnalysisToolsTest, FindAndDeleteObjectsFromTheAnalyzeMenu) {
   Window* window = OpenFixture();
   Image* image = GetImageWindowImage(window);
+  // Two small stars (Find Objects refuses single bright pixels as hot pixels).
   for (int16_t row = 0; row < 30; ++row)
-    for (int16_t column = 0; column < 40; ++column) GetImageRow(image, 0, row)[column] = 10.0f;
-  GetImageRow(image, 0, 8)[9] = 500.0f;
-  GetImageRow(image, 0, 20)[30] = 400.0f;
+    for (int16_t column = 0; column < 40; ++column)
+      GetImageRow(image, 0, row)[column] =
+          static_cast<float>(10.0 + 500.0 * std::exp(-((column - 9) * (column - 9) + (row - 8) * (row - 8)) / 2.0) +
+                             400.0 * std::exp(-((column - 30) * (column - 30) + (row - 20) * (row - 20)) / 2.0));
   Choose(kAnalyze, 2);
   ASSERT_EQ(GetImageObjectCount(image), 2);
   DispatchMenuCommand(MENU_EDIT, 8);  // Select All, then shrink to the first star's half
   SetObjectBounds(GetImageWindowRecord(window)->selection, 0, 0, 19, 29);
   Choose(kAnalyze, 3);
   ASSERT_EQ(GetImageObjectCount(image), 1);
-  EXPECT_EQ(GetObjectValue(GetImageObjects(image), SLOT_CENTER_X), 30.0);
+  EXPECT_NEAR(GetObjectValue(GetImageObjects(image), SLOT_CENTER_X), 30.0, 1e-6);
   Choose(kEdit, 9);
   Choose(kAnalyze, 3);
   EXPECT_EQ(GetImageObjectCount(image), 0);

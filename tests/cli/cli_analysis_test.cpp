@@ -1,6 +1,10 @@
-// quillet-cli stats, find, fit and sky: exact output lines, the order objects
+// quillet-cli stats, find, measure, fit and sky: exact output lines, the order objects
 // are made in, the fit's failure message and the statuses.
 #include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "base/random_numbers.h"
 
 #include "cli_test_support.h"
 
@@ -46,9 +50,72 @@ TEST(CliAnalysis, StatsPrintsEveryFigureOfTheInclusiveRectangle) {
 
 TEST(CliAnalysis, FindPrintsObjectsInTheOrderMade) {
   const std::string path = MakeStarFile("stars.fit", {{20, 5}, {7, 12}});
-  const Result result = RunCli({"find", path});
-  EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.out, "Object 1\t20.000\t5.000\t1.300\nObject 2\t7.000\t12.000\t1.300\n");
+  // Source detection (the default) and the local-peak rule agree on two clean,
+  // symmetric stars; the options are checked.
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{}, {"--peaks"}, {"--sigma", "3", "--area", "2"}}) {
+    std::vector<std::string> arguments = {"find", path};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    const Result result = RunCli(arguments);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "Object 1\t20.000\t5.000\t1.300\nObject 2\t7.000\t12.000\t1.300\n");
+  }
+  for (const char* bad : {"--sigma", "--area", "--fast"}) EXPECT_EQ(RunCli({"find", path, bad}).status, 1) << bad;
+  EXPECT_EQ(RunCli({"find", path, "--area", "0"}).status, 1);
+}
+
+TEST(CliAnalysis, MeasurePrintsTheMediansOfEachFileAndWithStarsOneLinePerStar) {
+  // Four stars of σ 1.5 and 2.5 on a 64 x 64 sky of 200 with noise of σ 3.
+  auto field = [](double sigma, uint64_t seed) {
+    return [sigma, seed](int, int row, int column) {
+      RandomNumbers random{seed * 1000003 + static_cast<uint64_t>(row * 64 + column)};
+      double v = 200.0 + 3.0 * random.Normal();
+      for (auto [x, y] : {std::pair{15.2, 14.7}, {47.6, 16.1}, {18.3, 48.9}, {45.5, 46.5}})
+        v += 3000.0 * std::exp(-((column - x) * (column - x) + (row - y) * (row - y)) / (2 * sigma * sigma));
+      return static_cast<float>(v);
+    };
+  };
+  const std::string sharp = MakeFile("sharp.fit", -32, 2, 64, 64, 1, 0.0, field(1.5, 1));
+  const std::string soft = MakeFile("soft.fit", -32, 2, 64, 64, 1, 0.0, field(2.5, 2));
+  const Result result = RunCli({"measure", sharp, soft});
+  ASSERT_EQ(result.status, 0) << result.err;
+  std::istringstream lines(result.out);
+  for (double sigma : {1.5, 2.5}) {
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line));
+    int stars;
+    double hfr, fwhm, ellipticity, background, noise;
+    ASSERT_EQ(std::sscanf(line.c_str(), "stars=%d hfr=%lf fwhm=%lf ellipticity=%lf background=%lf noise=%lf", &stars,
+                          &hfr, &fwhm, &ellipticity, &background, &noise),
+              6)
+        << line;
+    EXPECT_EQ(stars, 4);
+    // A Gaussian's half-flux radius is 1.1774 σ and its FWHM 2.3548 σ.
+    EXPECT_NEAR(hfr, 1.1774 * sigma, 0.05 * hfr) << line;
+    EXPECT_NEAR(fwhm, 2.3548 * sigma, 0.02 * fwhm) << line;
+    EXPECT_LT(ellipticity, 0.05);
+    EXPECT_NEAR(background, 200.0, 1.0);
+    EXPECT_NEAR(noise, 3.0, 0.3);
+  }
+  const Result detailed = RunCli({"measure", "--stars", sharp});
+  ASSERT_EQ(detailed.status, 0) << detailed.err;
+  std::istringstream detail(detailed.out);
+  std::string line;
+  std::getline(detail, line);
+  int stars = 0;
+  for (; std::getline(detail, line); ++stars) {
+    double x, y, flux, snr, hfr, fwhm, e, angle;
+    EXPECT_EQ(std::sscanf(line.c_str(), "x=%lf y=%lf flux=%lf snr=%lf hfr=%lf fwhm=%lf ellipticity=%lf angle=%lf", &x,
+                          &y, &flux, &snr, &hfr, &fwhm, &e, &angle),
+              8)
+        << line;
+    EXPECT_NEAR(flux, 3000.0 * 2 * 3.14159265 * 1.5 * 1.5, 0.03 * flux) << line;
+  }
+  EXPECT_EQ(stars, 4);
+  EXPECT_EQ(RunCli({"measure"}).status, 1);
+  EXPECT_EQ(RunCli({"measure", sharp, "--sigma", "0"}).status, 1);
+  EXPECT_EQ(RunCli({"measure", sharp, "--area"}).status, 1);
+  EXPECT_EQ(RunCli({"measure", "missing.fit"}).status, 2);
 }
 
 TEST(CliAnalysis, FitPrintsTheProfileOrTheFailureMessage) {

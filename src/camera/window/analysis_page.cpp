@@ -1,12 +1,19 @@
 // The Analysis page (template 205): the pixel under the mouse in the current
-// image window and the statistics of that window's selection.  Both show
-// operations do nothing unless the page is the one shown; the page is emptied
-// when no image window is left to describe.
+// image window and the statistics of that window's selection; how Find Objects
+// finds stars (rule, threshold, minimum area); and the focus aid, the star
+// measurements of the last frame measured with a plot of the median half-flux
+// radius over the last frames.  The show operations do nothing unless the page
+// is the one shown; the page is emptied when no image window is left to
+// describe.
+#include <cmath>
 #include <cstdio>
 #include <initializer_list>
 
+#include "analysis/focus_history.h"
 #include "analysis/readout_text.h"
 #include "analysis/selection_statistics.h"
+#include "analysis/star_measurement.h"
+#include "display/window/analyze_commands.h"
 #include "camera/window/camera_control_pages.h"
 #include "camera/window/camera_control_window.h"
 #include "display/window/image_window.h"
@@ -20,6 +27,64 @@ namespace {
 
 constexpr int16_t kColumnItem = 4, kRowItem = 6, kValueItem = 8;
 constexpr int16_t kSumItem = 10, kMinimumItem = 12, kMaximumItem = 14, kMeanItem = 16;
+constexpr int16_t kRuleItem = 18, kThresholdItem = 20, kAreaItem = 22;
+constexpr int16_t kStarsItem = 24, kPlotItem = 26, kMeasureItem = 27, kFocusItem = 28, kClearItem = 29;
+
+// The Find list's entries, in the order of FindObjectsRule.
+constexpr const char* kRuleNames[] = {"Stars (source detection)", "Local peaks (3 sigma)"};
+
+// Process-wide: the last frame measured and the focus plot's frames.
+struct FocusAid {
+  bool measured = false;
+  FrameMeasurement last = {};
+  FocusHistory history = {};
+};
+
+FocusAid& Aid() {
+  static FocusAid aid;
+  return aid;
+}
+
+void FillSettings(Window* page) {
+  const FindObjectsSettings& settings = GetFindObjectsSettings();
+  Control* list = GetItemControl(page, kRuleItem);
+  for (int16_t i = 0; i < 2; ++i) InsertComboItem(list, static_cast<int16_t>(i + 1), kRuleNames[i]);
+  SetItemValue(page, kRuleItem, settings.rule);
+  SetItemNumber(page, kThresholdItem, "%g", settings.detection.thresholdSigmas);
+  SetItemNumber(page, kAreaItem, "%.0f", settings.detection.minimumArea);
+  EnableItems(page, kThresholdItem, kAreaItem, settings.rule == FIND_SOURCES);
+}
+
+void FillFocus(Window* page) {
+  const FocusAid& aid = Aid();
+  char text[160] = "";
+  if (aid.measured && aid.last.stars > 0)
+    std::snprintf(text, sizeof text, "%ld   HFR %.2f   FWHM %.2f   ellipticity %.2f", static_cast<long>(aid.last.stars),
+                  aid.last.hfr, aid.last.fwhm, aid.last.ellipticity);
+  else if (aid.measured)
+    std::snprintf(text, sizeof text, "none found");
+  SetItemText(page, kStarsItem, text);
+  FormatFocusPlot(aid.history, text, sizeof text);
+  SetItemText(page, kPlotItem, text);
+  text[0] = '\0';
+  const int32_t best = BestFocusFrame(aid.history);
+  if (best >= 0)
+    std::snprintf(text, sizeof text, "now %.2f, best %.2f (frame %ld of %ld)", aid.last.hfr, aid.history.hfr[best],
+                  static_cast<long>(best + 1), static_cast<long>(aid.history.count));
+  SetItemText(page, kFocusItem, text);
+}
+
+// Takes the number in an edit field when it is a valid setting; anything else
+// leaves the setting as it was.
+void ReadSetting(Window* page, int16_t item) {
+  double value;
+  if (!ReadItemNumber(page, item, &value)) return;
+  FindObjectsSettings settings = GetFindObjectsSettings();
+  if (item == kThresholdItem && value > 0.0 && value < 1e6) settings.detection.thresholdSigmas = value;
+  if (item == kAreaItem && value >= 1.0 && value <= 1e6 && value == std::floor(value))
+    settings.detection.minimumArea = static_cast<int32_t>(value);
+  SetFindObjectsSettings(settings);
+}
 
 void FillPixel(Window* page, Window* window, int16_t x, int16_t y) {
   const ImageWindow* record = GetImageWindowRecord(window);
@@ -79,6 +144,52 @@ void CreateAnalysisPage(Window* control, Window* page) {
   if (record) GetMousePosition(window, &x, &y);
   FillPixel(page, window, x, y);
   FillStatistics(page, record ? record->selection : nullptr);
+  FillSettings(page);
+  FillFocus(page);
+}
+
+void HandleAnalysisItem(Window* page, int16_t item, int32_t code) {
+  switch (item) {
+    case kRuleItem: {
+      FindObjectsSettings settings = GetFindObjectsSettings();
+      settings.rule = GetItemValue(page, kRuleItem) == FIND_LOCAL_PEAKS ? FIND_LOCAL_PEAKS : FIND_SOURCES;
+      SetFindObjectsSettings(settings);
+      EnableItems(page, kThresholdItem, kAreaItem, settings.rule == FIND_SOURCES);
+      return;
+    }
+    case kThresholdItem:
+    case kAreaItem:
+      if (code == ITEM_EDITED) ReadSetting(page, item);
+      return;
+    case kMeasureItem:
+      if (Window* window = CurrentImageWindow()) RecordAnalysisMeasurement(window);
+      return;
+    case kClearItem:
+      // A new focus run starts its plot afresh.
+      Aid() = FocusAid{};
+      FillFocus(page);
+      return;
+    default: return;
+  }
+}
+
+void RecordAnalysisMeasurement(Window* window) {
+  const ImageWindow* record = GetImageWindowRecord(window);
+  if (!record) return;
+  const Image* image = record->view.image;
+  int16_t left = 0, top = 0, right = static_cast<int16_t>(GetImageWidth(image) - 1),
+          bottom = static_cast<int16_t>(GetImageHeight(image) - 1);
+  if (record->selection) GetObjectBounds(record->selection, &left, &top, &right, &bottom);
+  FrameMeasurement frame;
+  // Memory running out leaves the page as it was.
+  if (!MeasureRegion(GetImagePlane(image, 0), left, top, right, bottom, GetFindObjectsSettings().detection, nullptr,
+                     &frame))
+    return;
+  FocusAid& aid = Aid();
+  aid.measured = true;
+  aid.last = frame;
+  AddFocusFrame(&aid.history, frame.stars > 0 ? frame.hfr : 0.0);
+  if (Window* page = GetShownCameraControlPage(DLG_ANALYSIS_PAGE)) FillFocus(page);
 }
 
 void ClearAnalysisPage() {

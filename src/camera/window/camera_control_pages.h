@@ -21,6 +21,7 @@ void HandleExposureItem(Window* page, int16_t item, int32_t code);
 void CreateDisplayPage(Window* control, Window* page);
 void HandleDisplayItem(Window* page, int16_t item, int32_t code);
 void CreateAnalysisPage(Window* control, Window* page);
+void HandleAnalysisItem(Window* page, int16_t item, int32_t code);
 
 // The Setup choices remembered for the run: camera row, filter row, port number.
 struct SetupChoices {

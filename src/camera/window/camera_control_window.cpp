@@ -42,7 +42,7 @@ constexpr PageRow kPages[] = {
     {DLG_CAMERA_TEMPERATURE, CreateTemperaturePage, HandleTemperatureItem},
     {DLG_CAMERA_EXPOSURE, CreateExposurePage, HandleExposureItem},
     {DLG_DISPLAY_PAGE, CreateDisplayPage, HandleDisplayItem},
-    {DLG_ANALYSIS_PAGE, CreateAnalysisPage, nullptr},
+    {DLG_ANALYSIS_PAGE, CreateAnalysisPage, HandleAnalysisItem},
 };
 
 // Process-wide: the one window, its page, the Setup choices and the hooks.

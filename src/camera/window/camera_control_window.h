@@ -91,4 +91,9 @@ void ClearAnalysisPage();
 void ShowAnalysisPixel(Window* window, int16_t x, int16_t y);
 void ShowAnalysisStatistics(const ImageObject* selection);
 
+// Measures the stars of an image window (within its selection, when it has one),
+// adds the frame's median half-flux radius to the focus plot and shows both on
+// the Analysis page when it is shown.  Every exposure downloaded comes here.
+void RecordAnalysisMeasurement(Window* window);
+
 }  // namespace quillet

@@ -372,6 +372,8 @@ void FinishExposure(Camera* camera) {
     return;
   }
   ImageChanged(record->view.image);
+  // The focus aid: each frame's stars measured as it arrives.
+  if (downloaded) RecordAnalysisMeasurement(window);
   int16_t position = 0;
   if (QueryCameraFilter(camera, &position) && gFilterColorDisplay)
     SetColorTable(&record->view, FilterColorTable(FilterColorAt(camera, position)));

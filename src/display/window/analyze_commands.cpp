@@ -17,16 +17,22 @@ constexpr const char kAcceptText[] =
     "profile.";
 // Process-wide: the width of the last accepted profile.
 double gTypicalObjectWidth = 0.0;
+// Process-wide: Find Objects' rule, threshold and minimum area.
+FindObjectsSettings gFindObjectsSettings = kDefaultFindObjectsSettings;
 
 }  // namespace
 
 double GetTypicalObjectWidth() { return gTypicalObjectWidth; }
 
+const FindObjectsSettings& GetFindObjectsSettings() { return gFindObjectsSettings; }
+
+void SetFindObjectsSettings(const FindObjectsSettings& settings) { gFindObjectsSettings = settings; }
+
 void FindObjectsCommand(Window* window) {
   ImageWindow* record = GetImageWindowRecord(window);
   if (!record) return;
   ShowWaitCursor();
-  FindObjects(record->view.image);
+  FindObjects(record->view.image, gFindObjectsSettings);
   UpdateDisplayScaling(&record->view);
   RenderDisplayBitmap(&record->view);
   ShowArrowCursor();

@@ -5,8 +5,11 @@
 // - None of these marks the image modified; each repaints the window.
 // - Define Object Profile leaves the object list as it was unless the user
 //   accepts the fitted object; the typical object profile width lasts the run.
+// - Find Objects' rule, threshold and minimum area last the run (the Analysis
+//   page sets them) and start from the defaults.
 #pragma once
 
+#include "analysis/object_search.h"
 #include "toolkit/toolkit.h"
 
 namespace quillet {
@@ -17,5 +20,9 @@ void DeleteObjectsCommand(Window* window);
 
 // The width of the last accepted profile, 0 until one is accepted.
 double GetTypicalObjectWidth();
+
+// How Find Objects finds stars for the rest of the run.
+const FindObjectsSettings& GetFindObjectsSettings();
+void SetFindObjectsSettings(const FindObjectsSettings& settings);
 
 }  // namespace quillet
