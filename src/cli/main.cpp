@@ -41,6 +41,10 @@ constexpr CliCommandEntry kCommands[] = {
     {"align", RunAlignCommand, "REF IN OUT"},
     {"match", RunMatchCommand, "SOURCE.txt TARGET.txt"},
     {"stack", RunStackCommand, "--method mean|median|sigma OUT REF IN..."},
+    {"solve", RunSolveCommand,
+     "IN [OUT] [--ra DEG --dec DEG [--radius DEG]] [--scale-low ARCSEC --scale-high ARCSEC] [--timeout S]\n"
+     "        [--index DIR]\n"
+     "  prints ra= dec= scale= rotation= parity= width= height= stars= rms=; OUT gets the solution's header"},
     // Commands of other groups go here, one row each.
 };
 

@@ -1,0 +1,527 @@
+// Plate solving with astrometry.net's engine; see plate_solve.h.
+#include "analysis/plate_solve.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "analysis/fits_table.h"
+#include "analysis/sky_coordinates.h"
+#include "image/fits_file.h"
+
+namespace quillet {
+namespace {
+
+constexpr const char* kDebianIndexFolder = "/usr/share/astrometry";
+constexpr double kArcsecPerRadian = 206264.80624709636;
+constexpr double kDegree = 3.14159265358979323846 / 180.0;
+
+// The smallest quads, in arcminutes, of an index of each scale number of
+// astrometry.net's series (index-tycho2-NN, index-41NN, index-52NN-xx): a field
+// smaller than the smallest quads of every installed index can't be solved.
+constexpr double kQuadArcminLow[] = {2.0, 2.8, 4.0, 5.6, 8.0, 11.0, 16.0, 22.0, 30.0, 42.0,
+                                     60.0, 85.0, 120.0, 170.0, 240.0, 340.0, 480.0, 680.0, 1000.0, 1400.0};
+
+// The world-coordinate keywords a new solution replaces, besides the SIP terms.
+constexpr const char* kWorldKeywords[] = {
+    "WCSAXES", "CTYPE1",  "CTYPE2",  "CUNIT1",  "CUNIT2",   "CRPIX1",   "CRPIX2",   "CRVAL1",   "CRVAL2",
+    "CD1_1",   "CD1_2",   "CD2_1",   "CD2_2",   "CDELT1",   "CDELT2",   "CROTA1",   "CROTA2",   "PC1_1",
+    "PC1_2",   "PC2_1",   "PC2_2",   "PC001001", "PC001002", "PC002001", "PC002002", "LONPOLE", "LATPOLE",
+    "RADESYS", "RADECSYS", "EQUINOX", "A_ORDER", "B_ORDER",  "AP_ORDER", "BP_ORDER", "A_DMAX",  "B_DMAX"};
+// SIP terms of any order up to this are removed before the new ones go in.
+constexpr int kHighestSIPOrder = 9;
+
+std::string EnvironmentOr(const char* name, const char* otherwise) {
+  const char* value = std::getenv(name);
+  return value && *value ? value : otherwise;
+}
+
+// --- Header hints ------------------------------------------------------------
+
+const char* FindCard(FITSHeader header, const char* keyword) {
+  char padded[9];
+  std::snprintf(padded, sizeof padded, "%-8.8s", keyword);
+  int32_t index = 0;
+  return header && FindFITSCard(header, padded, &index) ? header[index] : nullptr;
+}
+
+// "12 34 56.7", "12:34:56.7", "-05 06 07" or a plain number: the value in the
+// first field's unit.  False when the text is none of these.
+bool ParseSexagesimal(const char* text, double* value) {
+  while (*text == ' ') ++text;
+  const bool negative = *text == '-';
+  if (*text == '-' || *text == '+') ++text;
+  double parts[3] = {0, 0, 0};
+  int count = 0;
+  const char* p = text;
+  while (count < 3) {
+    char* end = nullptr;
+    const double part = std::strtod(p, &end);
+    if (end == p || !std::isfinite(part) || part < 0) break;
+    parts[count++] = part;
+    p = end;
+    while (*p == ' ' || *p == ':' || *p == 'h' || *p == 'd' || *p == 'm' || *p == 's' || *p == '\'' || *p == '"') ++p;
+  }
+  while (*p == ' ') ++p;
+  if (count == 0 || *p != '\0' || parts[1] >= 60 || parts[2] >= 60) return false;
+  const double magnitude = parts[0] + parts[1] / 60.0 + parts[2] / 3600.0;
+  *value = negative ? -magnitude : magnitude;
+  return true;
+}
+
+// A card's value as an angle: a number is taken in degrees; a string is
+// sexagesimal, in hours when `hours` (a string holding one number is degrees).
+bool ReadAngleCard(FITSHeader header, const char* keyword, bool hours, double* degrees) {
+  const char* card = FindCard(header, keyword);
+  if (!card) return false;
+  char text[72];
+  if (GetCardString(card, text, sizeof text)) {
+    double value;
+    if (!ParseSexagesimal(text, &value)) return false;
+    const bool oneNumber = std::strpbrk(text, " :hdms") == nullptr;
+    *degrees = hours && !oneNumber ? value * 15.0 : value;
+    return true;
+  }
+  const char* value = card + 10;
+  while (*value == ' ') ++value;
+  if (!((*value >= '0' && *value <= '9') || *value == '-' || *value == '+' || *value == '.')) return false;
+  *degrees = GetCardReal(card);
+  return std::isfinite(*degrees);
+}
+
+bool ReadPositiveCard(FITSHeader header, const char* keyword, double* value) {
+  const char* card = FindCard(header, keyword);
+  if (!card) return false;
+  *value = GetCardReal(card);
+  return std::isfinite(*value) && *value > 0;
+}
+
+// --- The index folder --------------------------------------------------------
+
+struct IndexFolder {
+  int files = 0;
+  double smallestFieldArcmin = 0.0;  // 0 when no file's scale is known
+};
+
+// The scale number of an index file's name, or -1.
+int IndexScaleNumber(const char* name) {
+  int number = -1;
+  if (std::sscanf(name, "index-tycho2-%d", &number) == 1) return number;
+  if (std::sscanf(name, "index-%d", &number) == 1 && number >= 1000) return number % 100;
+  return -1;
+}
+
+IndexFolder InspectIndexFolder(const std::string& path) {
+  IndexFolder folder;
+  DIR* directory = opendir(path.c_str());
+  if (!directory) return folder;
+  while (const dirent* entry = readdir(directory)) {
+    const char* name = entry->d_name;
+    const size_t length = std::strlen(name);
+    if (std::strncmp(name, "index-", 6) != 0 || length < 5 || std::strcmp(name + length - 5, ".fits") != 0) continue;
+    ++folder.files;
+    const int scale = IndexScaleNumber(name);
+    if (scale >= 0 && scale < static_cast<int>(std::size(kQuadArcminLow)) &&
+        (folder.smallestFieldArcmin == 0.0 || kQuadArcminLow[scale] < folder.smallestFieldArcmin))
+      folder.smallestFieldArcmin = kQuadArcminLow[scale];
+  }
+  closedir(directory);
+  return folder;
+}
+
+// "22'" or "1.5°"-style text for a field size in arcminutes.
+std::string FieldSizeText(double arcmin) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g'", arcmin);
+  return text;
+}
+
+// --- The engine's answer -----------------------------------------------------
+
+bool ReadHeaderFile(const std::string& path, FITSHeader* header) {
+  std::FILE* stream = std::fopen(path.c_str(), "rb");
+  if (!stream) return false;
+  const bool read = ReadFITSHeader(stream, header);
+  std::fclose(stream);
+  return read;
+}
+
+double CardReal(FITSHeader header, const char* keyword) {
+  const char* card = FindCard(header, keyword);
+  return card ? GetCardReal(card) : 0.0;
+}
+
+// The SIP terms p + q <= 2 of a polynomial named `prefix` ("A", "AP" ...).
+void ReadSIPTerms(FITSHeader header, const char* prefix, double terms[3][3]) {
+  for (int p = 0; p <= 2; ++p)
+    for (int q = 0; q <= 2; ++q) {
+      char keyword[9];
+      std::snprintf(keyword, sizeof keyword, "%s_%d_%d", prefix, p, q);
+      terms[p][q] = p + q <= 2 ? CardReal(header, keyword) : 0.0;
+    }
+}
+
+bool ReadSolutionHeader(const std::string& path, PlateSolution* solution) {
+  FITSHeader header = nullptr;
+  if (!ReadHeaderFile(path, &header)) return false;
+  const bool complete = FindCard(header, "CRVAL1") && FindCard(header, "CD1_1");
+  solution->referencePixel[0] = CardReal(header, "CRPIX1");
+  solution->referencePixel[1] = CardReal(header, "CRPIX2");
+  solution->referenceSky[0] = CardReal(header, "CRVAL1");
+  solution->referenceSky[1] = CardReal(header, "CRVAL2");
+  solution->cd[0][0] = CardReal(header, "CD1_1");
+  solution->cd[0][1] = CardReal(header, "CD1_2");
+  solution->cd[1][0] = CardReal(header, "CD2_1");
+  solution->cd[1][1] = CardReal(header, "CD2_2");
+  ReadSIPTerms(header, "A", solution->a);
+  ReadSIPTerms(header, "B", solution->b);
+  ReadSIPTerms(header, "AP", solution->ap);
+  ReadSIPTerms(header, "BP", solution->bp);
+  // The forward terms of order 0 and 1 are zero by construction (CRPIX and CD
+  // carry them); only the second-order ones are kept.
+  for (double (*terms)[3] : {solution->a, solution->b}) terms[0][0] = terms[0][1] = terms[1][0] = 0.0;
+  FreeFITSHeader(header);
+  return complete;
+}
+
+// The angle between two sky positions, in arcseconds.
+double Separation(double ra1, double dec1, double ra2, double dec2) {
+  const double s = std::sin((dec2 - dec1) * kDegree / 2), t = std::sin((ra2 - ra1) * kDegree / 2);
+  const double h = s * s + std::cos(dec1 * kDegree) * std::cos(dec2 * kDegree) * t * t;
+  return 2.0 * std::asin(std::sqrt(std::fmin(1.0, h))) * kArcsecPerRadian;
+}
+
+// Matched stars and their rms distance from the catalogue, from the engine's
+// table of correspondences.
+void ReadMatches(const std::string& path, PlateSolution* solution) {
+  std::vector<TableColumn> columns;
+  if (!ReadFITSTable(path.c_str(), {"field_ra", "field_dec", "index_ra", "index_dec"}, &columns)) return;
+  const size_t count = columns[0].values.size();
+  double sum = 0.0;
+  for (size_t i = 0; i < count; ++i) {
+    const double d = Separation(columns[0].values[i], columns[1].values[i], columns[2].values[i], columns[3].values[i]);
+    sum += d * d;
+  }
+  solution->matchedStars = static_cast<int>(count);
+  solution->rmsArcsec = count ? std::sqrt(sum / static_cast<double>(count)) : 0.0;
+}
+
+// The header cards of the solution alone, for wcslib.
+FITSHeader SolutionHeader(const PlateSolution& solution) {
+  FITSHeader header = nullptr;
+  if (!BuildStandardHeader(&header, -32, 2, solution.width, solution.height, 1, 0.0, 1.0) ||
+      !WritePlateSolution(&header, solution)) {
+    FreeFITSHeader(header);
+    return nullptr;
+  }
+  return header;
+}
+
+// The report's values: the centre through wcslib, scale, rotation and parity
+// from CD (the SIP terms have no first-order part).
+bool DeriveReport(PlateSolution* solution) {
+  const double (&cd)[2][2] = solution->cd;
+  const double determinant = cd[0][0] * cd[1][1] - cd[0][1] * cd[1][0];
+  solution->scale = std::sqrt(std::fabs(determinant)) * 3600.0;
+  // Up on the screen is a step toward row - 1; its (East, North) direction.
+  const double east = -cd[0][1], north = -cd[1][1];
+  double rotation = std::atan2(east, north) / kDegree;
+  if (rotation < 0) rotation += 360.0;
+  if (rotation >= 360.0) rotation -= 360.0;
+  solution->rotation = rotation;
+  // Shown with row 0 on top, the sky as seen has East to the left of North: with
+  // x to the right and rows downward that is a positive determinant.
+  solution->mirrored = determinant < 0;
+  FITSHeader header = SolutionHeader(*solution);
+  SkyCoordinates* sky = header ? CreateSkyCoordinates(header) : nullptr;
+  const bool centred = sky && ImagePointToSky(sky, (solution->width - 1) / 2.0, (solution->height - 1) / 2.0,
+                                              &solution->rightAscension, &solution->declination);
+  FreeSkyCoordinates(sky);
+  FreeFITSHeader(header);
+  return centred;
+}
+
+// --- Running the engine ------------------------------------------------------
+
+struct EngineRun {
+  const std::vector<StarPosition>* stars;
+  int width, height;
+  PlateSolveHints hints;
+  bool usePosition;
+  double timeLimit;
+};
+
+std::string Number(double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.10g", value);
+  return text;
+}
+
+std::vector<std::string> EngineArguments(const std::string& engine, const TemporaryFolder& folder, const EngineRun& run) {
+  std::vector<std::string> arguments = {
+      engine, "--overwrite", "--no-plots", "--dir", folder.path(), "--temp-dir", folder.path(),
+      "--config", folder.File("engine.cfg"),
+      "--width", std::to_string(run.width), "--height", std::to_string(run.height),
+      "--x-column", "X", "--y-column", "Y", "--sort-column", "FLUX",
+      // The list is the program's own, already cleaned of hot pixels and
+      // spread over the frame: the engine's Python clean-ups would only add
+      // seconds.
+      "--no-remove-lines", "--uniformize", "0",
+      "--crpix-center", "--tweak-order", "2",
+      "--new-fits", "none", "--match", "none", "--rdls", "none", "--index-xyls", "none",
+      "--solved", folder.File("solved"), "--wcs", folder.File("solution.wcs"), "--corr", folder.File("solution.corr"),
+      "--cancel", folder.File("cancel"),
+      "--cpulimit", std::to_string(static_cast<long>(std::ceil(run.timeLimit)) + 1)};
+  if (run.usePosition) {
+    const double radius = run.hints.radius > 0 ? run.hints.radius : kDefaultSearchRadius;
+    for (const std::string& argument : {std::string("--ra"), Number(run.hints.rightAscension), std::string("--dec"),
+                                        Number(run.hints.declination), std::string("--radius"), Number(radius)})
+      arguments.push_back(argument);
+  }
+  if (run.hints.hasScale)
+    for (const std::string& argument : {std::string("--scale-units"), std::string("arcsecperpix"),
+                                        std::string("--scale-low"), Number(run.hints.scaleLow),
+                                        std::string("--scale-high"), Number(run.hints.scaleHigh)})
+      arguments.push_back(argument);
+  arguments.push_back(folder.File("stars.xyls"));
+  return arguments;
+}
+
+bool WriteEngineFiles(const TemporaryFolder& folder, const std::string& indexFolder,
+                      const std::vector<StarPosition>& stars) {
+  std::ofstream config(folder.File("engine.cfg"));
+  config << "add_path " << indexFolder << "\nautoindex\n";
+  config.close();
+  if (!config) return false;
+  TableColumn x{"X", {}}, y{"Y", {}}, flux{"FLUX", {}};
+  for (const StarPosition& star : stars) {
+    x.values.push_back(star.x + 1.0);  // FITS pixels
+    y.values.push_back(star.y + 1.0);
+    flux.values.push_back(star.flux);
+  }
+  return WriteFITSTable(folder.File("stars.xyls").c_str(), {x, y, flux});
+}
+
+bool FileExists(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0;
+}
+
+std::string LastLogLine(const std::string& path) {
+  std::ifstream log(path);
+  std::string line, last;
+  while (std::getline(log, line))
+    if (!line.empty()) last = line;
+  return last;
+}
+
+}  // namespace
+
+PlateSolveSettings DefaultPlateSolveSettings() {
+  PlateSolveSettings settings;
+  settings.engine = EnvironmentOr("QUILLET_SOLVE_FIELD", "solve-field");
+  settings.indexFolder = EnvironmentOr("QUILLET_ASTROMETRY_INDEX", kDebianIndexFolder);
+  return settings;
+}
+
+std::vector<StarPosition> FindSolveStars(const Image* image) { return DetectStars(image, kMaxSolveStars); }
+
+PlateSolveHints ReadPlateSolveHints(FITSHeader header) {
+  PlateSolveHints hints;
+  double ra, dec;
+  if ((ReadAngleCard(header, "RA", true, &ra) && ReadAngleCard(header, "DEC", false, &dec)) ||
+      (ReadAngleCard(header, "OBJCTRA", true, &ra) && ReadAngleCard(header, "OBJCTDEC", false, &dec))) {
+    if (ra >= 0 && ra < 360 && dec >= -90 && dec <= 90) {
+      hints.hasPosition = true;
+      hints.rightAscension = ra;
+      hints.declination = dec;
+    }
+  }
+  double focalLength, pixelSize;
+  if (ReadPositiveCard(header, "FOCALLEN", &focalLength) && ReadPositiveCard(header, "XPIXSZ", &pixelSize)) {
+    const double scale = kArcsecPerRadian * pixelSize * 1e-3 / focalLength;
+    hints.hasScale = true;
+    hints.scaleLow = scale / kHintedScaleTolerance;
+    hints.scaleHigh = scale * kHintedScaleTolerance;
+  }
+  return hints;
+}
+
+PlateSolveStatus SolveStarList(const std::vector<StarPosition>& stars, int width, int height,
+                               const PlateSolveHints& hints, const PlateSolveSettings& settings,
+                               const KeepGoing& keepGoing, PlateSolution* solution, std::string* message) {
+  const std::string engine = FindExecutable(settings.engine);
+  const std::string backend =
+      engine.empty() ? std::string() : engine.substr(0, engine.rfind('/') + 1) + "astrometry-engine";
+  if (engine.empty() || (!FileExists(backend) && FindExecutable("astrometry-engine").empty())) {
+    *message = "The plate solver is not installed: install the Debian package astrometry.net (solve-field and "
+               "astrometry-engine), and astrometry-data-tycho2-10-19 for its index files.";
+    return PLATE_NO_ENGINE;
+  }
+  const IndexFolder index = InspectIndexFolder(settings.indexFolder);
+  // The folder goes into the engine's configuration file, one setting a line.
+  const bool plainPath = settings.indexFolder.find_first_of("\n\r") == std::string::npos;
+  if (index.files == 0 || !plainPath) {
+    *message = "No astrometry.net index files in \"" + settings.indexFolder +
+               "\": install the Debian package astrometry-data-tycho2-10-19 (fields of 1 to 33 degrees; "
+               "astrometry-data-tycho2-07 to -09 add fields down to 22').";
+    return PLATE_NO_INDEX;
+  }
+  const int count = static_cast<int>(std::min<size_t>(stars.size(), kMaxSolveStars));
+  if (count < kMinSolveStars) {
+    char text[200];
+    std::snprintf(text, sizeof text, "Found %d stars in the image; plate solving needs at least %d.", count,
+                  kMinSolveStars);
+    *message = text;
+    return PLATE_TOO_FEW_STARS;
+  }
+  if (hints.hasScale && index.smallestFieldArcmin > 0) {
+    const double diagonalArcmin = std::hypot(width, height) * hints.scaleHigh / 60.0;
+    if (diagonalArcmin < index.smallestFieldArcmin) {
+      char text[300];
+      std::snprintf(text, sizeof text,
+                    "The field (at most %.0f' across) is smaller than the installed index files cover (%s): "
+                    "install astrometry-data-tycho2-07 to -09 for fields down to 22'.",
+                    diagonalArcmin, FieldSizeText(index.smallestFieldArcmin).c_str());
+      *message = text;
+      return PLATE_FIELD_TOO_SMALL;
+    }
+  }
+
+  const std::vector<StarPosition> used(stars.begin(), stars.begin() + count);
+  const auto start = std::chrono::steady_clock::now();
+  auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+  // With a position, search near it first; then the whole sky in the time left.
+  std::vector<bool> passes;
+  if (hints.hasPosition) passes.push_back(true);
+  passes.push_back(false);
+  std::string failure;
+  for (const bool usePosition : passes) {
+    const double left = settings.timeLimit - elapsed();
+    if (left <= 0) break;
+    TemporaryFolder folder("quillet-solve-");
+    if (folder.path().empty() || !WriteEngineFiles(folder, settings.indexFolder, used)) {
+      *message = "Can't write the plate solver's files in the temporary folder.";
+      return PLATE_ENGINE_FAILED;
+    }
+    const EngineRun run = {&used, width, height, hints, usePosition, left};
+    const double offset = elapsed();
+    const ChildResult result =
+        RunChildProcess(EngineArguments(engine, folder, run), folder.File("engine.log"), left,
+                        [&](double seconds) { return !keepGoing || keepGoing(offset + seconds); });
+    if (result.outcome == CHILD_STOPPED) {
+      *message = "Plate solving was cancelled.";
+      return PLATE_CANCELLED;
+    }
+    if (result.outcome == CHILD_NOT_STARTED) {
+      *message = "Can't start the plate solver \"" + engine + "\".";
+      return PLATE_ENGINE_FAILED;
+    }
+    if (result.outcome == CHILD_EXITED && FileExists(folder.File("solved"))) {
+      *solution = PlateSolution{};
+      solution->width = width;
+      solution->height = height;
+      solution->stars = count;
+      if (!ReadSolutionHeader(folder.File("solution.wcs"), solution) || !DeriveReport(solution)) {
+        *message = "The plate solver's answer could not be read.";
+        return PLATE_ENGINE_FAILED;
+      }
+      ReadMatches(folder.File("solution.corr"), solution);
+      *message = FormatPlateSolution(*solution);
+      return PLATE_SOLVED;
+    }
+    if (result.outcome == CHILD_EXITED && result.exitStatus != 0) failure = LastLogLine(folder.File("engine.log"));
+  }
+  if (!failure.empty()) {
+    *message = "The plate solver failed: " + failure;
+    return PLATE_ENGINE_FAILED;
+  }
+  char text[300];
+  std::snprintf(text, sizeof text,
+                "No solution found in %.0f s with %d stars; the field may be smaller than %s or the index files "
+                "are missing",
+                std::ceil(elapsed() - 0.05), count,
+                FieldSizeText(index.smallestFieldArcmin > 0 ? index.smallestFieldArcmin : 22.0).c_str());
+  *message = text;
+  return PLATE_NO_SOLUTION;
+}
+
+PlateSolveStatus SolveImage(const Image* image, const PlateSolveHints& hints, const PlateSolveSettings& settings,
+                            const KeepGoing& keepGoing, PlateSolution* solution, std::string* message) {
+  return SolveStarList(FindSolveStars(image), GetImageWidth(image), GetImageHeight(image), hints, settings, keepGoing,
+                       solution, message);
+}
+
+bool WritePlateSolution(FITSHeader* header, const PlateSolution& solution) {
+  for (const char* keyword : kWorldKeywords) RemoveFITSKeyword(*header, keyword);
+  for (const char* prefix : {"A", "B", "AP", "BP"})
+    for (int p = 0; p <= kHighestSIPOrder; ++p)
+      for (int q = 0; p + q <= kHighestSIPOrder; ++q) {
+        char keyword[9];
+        std::snprintf(keyword, sizeof keyword, "%s_%d_%d", prefix, p, q);
+        RemoveFITSKeyword(*header, keyword);
+      }
+  auto string = [&](const char* keyword, const char* value) {
+    const int32_t index = PrepareFITSKeywordCard(header, keyword);
+    return index >= 0 && PutStringCard(header, index, keyword, value);
+  };
+  auto real = [&](const char* keyword, double value) {
+    const int32_t index = PrepareFITSKeywordCard(header, keyword);
+    return index >= 0 && PutRealCard(header, index, keyword, value);
+  };
+  auto integer = [&](const char* keyword, int32_t value) {
+    const int32_t index = PrepareFITSKeywordCard(header, keyword);
+    return index >= 0 && PutIntegerCard(header, index, keyword, value);
+  };
+  bool written = string("CTYPE1", "RA---TAN-SIP") && string("CTYPE2", "DEC--TAN-SIP") &&
+                 string("RADESYS", "ICRS") && real("EQUINOX", 2000.0) &&
+                 real("CRPIX1", solution.referencePixel[0]) && real("CRPIX2", solution.referencePixel[1]) &&
+                 real("CRVAL1", solution.referenceSky[0]) && real("CRVAL2", solution.referenceSky[1]) &&
+                 real("CD1_1", solution.cd[0][0]) && real("CD1_2", solution.cd[0][1]) &&
+                 real("CD2_1", solution.cd[1][0]) && real("CD2_2", solution.cd[1][1]);
+  struct Polynomial {
+    const char* name;
+    const double (*terms)[3];
+    int lowestOrder;
+  };
+  const Polynomial polynomials[] = {
+      {"A", solution.a, 2}, {"B", solution.b, 2}, {"AP", solution.ap, 0}, {"BP", solution.bp, 0}};
+  for (const Polynomial& polynomial : polynomials) {
+    char keyword[9];
+    std::snprintf(keyword, sizeof keyword, "%s_ORDER", polynomial.name);
+    written = written && integer(keyword, 2);
+    for (int p = 0; p <= 2; ++p)
+      for (int q = 0; p + q <= 2; ++q) {
+        if (p + q < polynomial.lowestOrder) continue;
+        std::snprintf(keyword, sizeof keyword, "%s_%d_%d", polynomial.name, p, q);
+        written = written && real(keyword, polynomial.terms[p][q]);
+      }
+  }
+  if (!written) return false;
+  // HISTORY cards accumulate: a new one goes just before END.
+  int32_t end = 0;
+  if (!FindFITSCard(*header, "END     ", &end)) end = LastUsedFITSCard(*header) + 1;
+  char history[81];
+  std::snprintf(history, sizeof history, "HISTORY Plate solved with astrometry.net: %d of %d stars, %.2f\" rms",
+                solution.matchedStars, solution.stars, solution.rmsArcsec);
+  return InsertBlankFITSCard(header, end) && SetFITSCard(header, end, history);
+}
+
+std::string FormatPlateSolution(const PlateSolution& s) {
+  char text[300];
+  std::snprintf(text, sizeof text,
+                "ra=%.6f dec=%.6f scale=%.4f rotation=%.3f parity=%s width=%d height=%d stars=%d rms=%.3f",
+                s.rightAscension, s.declination, s.scale, s.rotation, s.mirrored ? "mirrored" : "normal", s.width,
+                s.height, s.stars, s.rmsArcsec);
+  return text;
+}
+
+}  // namespace quillet
