@@ -43,11 +43,6 @@ void EndChild(pid_t child) {
   kill(-child, SIGKILL);
 }
 
-bool IsExecutableFile(const std::string& path) {
-  struct stat status;
-  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-
 }  // namespace
 
 ChildResult RunChildProcess(const std::vector<std::string>& arguments, const std::string& logPath, double timeLimit,
@@ -109,9 +104,14 @@ ChildResult RunChildProcess(const std::vector<std::string>& arguments, const std
   }
 }
 
+bool IsExecutablePath(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
 std::string FindExecutable(const std::string& name) {
   if (name.empty()) return {};
-  if (name.find('/') != std::string::npos) return IsExecutableFile(name) ? name : std::string();
+  if (name.find('/') != std::string::npos) return IsExecutablePath(name) ? name : std::string();
   const char* path = std::getenv("PATH");
   std::string folders = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
   size_t begin = 0;
@@ -120,7 +120,7 @@ std::string FindExecutable(const std::string& name) {
     if (end == std::string::npos) end = folders.size();
     const std::string folder = folders.substr(begin, end - begin);
     // An empty entry is the working folder, which is never searched here.
-    if (!folder.empty() && IsExecutableFile(folder + "/" + name)) return folder + "/" + name;
+    if (!folder.empty() && IsExecutablePath(folder + "/" + name)) return folder + "/" + name;
     begin = end + 1;
   }
   return {};

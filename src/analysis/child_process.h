@@ -41,6 +41,8 @@ ChildResult RunChildProcess(const std::vector<std::string>& arguments, const std
 // The path of an executable program: `name` itself when it holds a '/', else the
 // first match along PATH.  Empty when there is none.
 std::string FindExecutable(const std::string& name);
+// True when `path` names a regular file the process may execute.
+bool IsExecutablePath(const std::string& path);
 
 class TemporaryFolder {
  public:

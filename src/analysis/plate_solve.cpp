@@ -14,7 +14,7 @@
 #include <iterator>
 
 #include "analysis/fits_table.h"
-#include "analysis/sky_coordinates.h"
+#include "analysis/plate_refinement.h"
 #include "image/fits_file.h"
 
 namespace quillet {
@@ -22,22 +22,12 @@ namespace {
 
 constexpr const char* kDebianIndexFolder = "/usr/share/astrometry";
 constexpr double kArcsecPerRadian = 206264.80624709636;
-constexpr double kDegree = 3.14159265358979323846 / 180.0;
 
 // The smallest quads, in arcminutes, of an index of each scale number of
 // astrometry.net's series (index-tycho2-NN, index-41NN, index-52NN-xx): a field
 // smaller than the smallest quads of every installed index can't be solved.
 constexpr double kQuadArcminLow[] = {2.0, 2.8, 4.0, 5.6, 8.0, 11.0, 16.0, 22.0, 30.0, 42.0,
                                      60.0, 85.0, 120.0, 170.0, 240.0, 340.0, 480.0, 680.0, 1000.0, 1400.0};
-
-// The world-coordinate keywords a new solution replaces, besides the SIP terms.
-constexpr const char* kWorldKeywords[] = {
-    "WCSAXES", "CTYPE1",  "CTYPE2",  "CUNIT1",  "CUNIT2",   "CRPIX1",   "CRPIX2",   "CRVAL1",   "CRVAL2",
-    "CD1_1",   "CD1_2",   "CD2_1",   "CD2_2",   "CDELT1",   "CDELT2",   "CROTA1",   "CROTA2",   "PC1_1",
-    "PC1_2",   "PC2_1",   "PC2_2",   "PC001001", "PC001002", "PC002001", "PC002002", "LONPOLE", "LATPOLE",
-    "RADESYS", "RADECSYS", "EQUINOX", "A_ORDER", "B_ORDER",  "AP_ORDER", "BP_ORDER", "A_DMAX",  "B_DMAX"};
-// SIP terms of any order up to this are removed before the new ones go in.
-constexpr int kHighestSIPOrder = 9;
 
 std::string EnvironmentOr(const char* name, const char* otherwise) {
   const char* value = std::getenv(name);
@@ -107,7 +97,7 @@ bool ReadPositiveCard(FITSHeader header, const char* keyword, double* value) {
 // --- The index folder --------------------------------------------------------
 
 struct IndexFolder {
-  int files = 0;
+  std::vector<std::string> files;  // paths
   double smallestFieldArcmin = 0.0;  // 0 when no file's scale is known
 };
 
@@ -127,7 +117,7 @@ IndexFolder InspectIndexFolder(const std::string& path) {
     const char* name = entry->d_name;
     const size_t length = std::strlen(name);
     if (std::strncmp(name, "index-", 6) != 0 || length < 5 || std::strcmp(name + length - 5, ".fits") != 0) continue;
-    ++folder.files;
+    folder.files.push_back(path + "/" + name);
     const int scale = IndexScaleNumber(name);
     if (scale >= 0 && scale < static_cast<int>(std::size(kQuadArcminLow)) &&
         (folder.smallestFieldArcmin == 0.0 || kQuadArcminLow[scale] < folder.smallestFieldArcmin))
@@ -192,61 +182,41 @@ bool ReadSolutionHeader(const std::string& path, PlateSolution* solution) {
   return complete;
 }
 
-// The angle between two sky positions, in arcseconds.
-double Separation(double ra1, double dec1, double ra2, double dec2) {
-  const double s = std::sin((dec2 - dec1) * kDegree / 2), t = std::sin((ra2 - ra1) * kDegree / 2);
-  const double h = s * s + std::cos(dec1 * kDegree) * std::cos(dec2 * kDegree) * t * t;
-  return 2.0 * std::asin(std::sqrt(std::fmin(1.0, h))) * kArcsecPerRadian;
-}
-
 // Matched stars and their rms distance from the catalogue, from the engine's
-// table of correspondences.
+// table of correspondences: the report when the refit can't be made.
 void ReadMatches(const std::string& path, PlateSolution* solution) {
   std::vector<TableColumn> columns;
   if (!ReadFITSTable(path.c_str(), {"field_ra", "field_dec", "index_ra", "index_dec"}, &columns)) return;
   const size_t count = columns[0].values.size();
   double sum = 0.0;
   for (size_t i = 0; i < count; ++i) {
-    const double d = Separation(columns[0].values[i], columns[1].values[i], columns[2].values[i], columns[3].values[i]);
+    const double d = SkySeparationArcsec(columns[0].values[i], columns[1].values[i], columns[2].values[i],
+                                         columns[3].values[i]);
     sum += d * d;
   }
   solution->matchedStars = static_cast<int>(count);
   solution->rmsArcsec = count ? std::sqrt(sum / static_cast<double>(count)) : 0.0;
 }
 
-// The header cards of the solution alone, for wcslib.
-FITSHeader SolutionHeader(const PlateSolution& solution) {
-  FITSHeader header = nullptr;
-  if (!BuildStandardHeader(&header, -32, 2, solution.width, solution.height, 1, 0.0, 1.0) ||
-      !WritePlateSolution(&header, solution)) {
-    FreeFITSHeader(header);
-    return nullptr;
-  }
-  return header;
+// The engine's companion program `name`, beside it or along PATH.
+std::string CompanionProgram(const std::string& engine, const char* name) {
+  const std::string beside = engine.substr(0, engine.rfind('/') + 1) + name;
+  return IsExecutablePath(beside) ? beside : FindExecutable(name);
 }
 
-// The report's values: the centre through wcslib, scale, rotation and parity
-// from CD (the SIP terms have no first-order part).
-bool DeriveReport(PlateSolution* solution) {
-  const double (&cd)[2][2] = solution->cd;
-  const double determinant = cd[0][0] * cd[1][1] - cd[0][1] * cd[1][0];
-  solution->scale = std::sqrt(std::fabs(determinant)) * 3600.0;
-  // Up on the screen is a step toward row - 1; its (East, North) direction.
-  const double east = -cd[0][1], north = -cd[1][1];
-  double rotation = std::atan2(east, north) / kDegree;
-  if (rotation < 0) rotation += 360.0;
-  if (rotation >= 360.0) rotation -= 360.0;
-  solution->rotation = rotation;
-  // Shown with row 0 on top, the sky as seen has East to the left of North: with
-  // x to the right and rows downward that is a positive determinant.
-  solution->mirrored = determinant < 0;
-  FITSHeader header = SolutionHeader(*solution);
-  SkyCoordinates* sky = header ? CreateSkyCoordinates(header) : nullptr;
-  const bool centred = sky && ImagePointToSky(sky, (solution->width - 1) / 2.0, (solution->height - 1) / 2.0,
-                                              &solution->rightAscension, &solution->declination);
-  FreeSkyCoordinates(sky);
-  FreeFITSHeader(header);
-  return centred;
+// The engine's solution refitted on the catalogue stars of the field, when
+// query-starkd is at hand and enough of them pair up; else it stays as it is.
+void RefineWithCatalogue(const std::string& engine, const std::vector<std::string>& indexFiles,
+                         const std::vector<StarPosition>& stars, const KeepGoing& keepGoing,
+                         PlateSolution* solution) {
+  const std::string query = CompanionProgram(engine, "query-starkd");
+  if (query.empty()) return;
+  DeriveSolutionReport(solution);
+  // Half the diagonal, with room for the stars just outside the edges.
+  const double radius = 0.55 * std::hypot(solution->width, solution->height) * solution->scale / 3600.0;
+  const std::vector<CatalogueStar> catalogue =
+      QueryCatalogueStars(query, indexFiles, solution->rightAscension, solution->declination, radius, keepGoing);
+  RefinePlateSolution(stars, catalogue, solution);
 }
 
 // --- Running the engine ------------------------------------------------------
@@ -359,9 +329,7 @@ PlateSolveStatus SolveStarList(const std::vector<StarPosition>& stars, int width
                                const PlateSolveHints& hints, const PlateSolveSettings& settings,
                                const KeepGoing& keepGoing, PlateSolution* solution, std::string* message) {
   const std::string engine = FindExecutable(settings.engine);
-  const std::string backend =
-      engine.empty() ? std::string() : engine.substr(0, engine.rfind('/') + 1) + "astrometry-engine";
-  if (engine.empty() || (!FileExists(backend) && FindExecutable("astrometry-engine").empty())) {
+  if (engine.empty() || CompanionProgram(engine, "astrometry-engine").empty()) {
     *message = "The plate solver is not installed: install the Debian package astrometry.net (solve-field and "
                "astrometry-engine), and astrometry-data-tycho2-10-19 for its index files.";
     return PLATE_NO_ENGINE;
@@ -369,7 +337,7 @@ PlateSolveStatus SolveStarList(const std::vector<StarPosition>& stars, int width
   const IndexFolder index = InspectIndexFolder(settings.indexFolder);
   // The folder goes into the engine's configuration file, one setting a line.
   const bool plainPath = settings.indexFolder.find_first_of("\n\r") == std::string::npos;
-  if (index.files == 0 || !plainPath) {
+  if (index.files.empty() || !plainPath) {
     *message = "No astrometry.net index files in \"" + settings.indexFolder +
                "\": install the Debian package astrometry-data-tycho2-10-19 (fields of 1 to 33 degrees; "
                "astrometry-data-tycho2-07 to -09 add fields down to 22').";
@@ -430,11 +398,16 @@ PlateSolveStatus SolveStarList(const std::vector<StarPosition>& stars, int width
       solution->width = width;
       solution->height = height;
       solution->stars = count;
-      if (!ReadSolutionHeader(folder.File("solution.wcs"), solution) || !DeriveReport(solution)) {
+      if (!ReadSolutionHeader(folder.File("solution.wcs"), solution)) {
         *message = "The plate solver's answer could not be read.";
         return PLATE_ENGINE_FAILED;
       }
       ReadMatches(folder.File("solution.corr"), solution);
+      const double solved = elapsed();
+      RefineWithCatalogue(engine, index.files, used, [&](double seconds) {
+        return !keepGoing || keepGoing(solved + seconds);
+      }, solution);
+      DeriveSolutionReport(solution);
       *message = FormatPlateSolution(*solution);
       return PLATE_SOLVED;
     }
@@ -458,70 +431,6 @@ PlateSolveStatus SolveImage(const Image* image, const PlateSolveHints& hints, co
                             const KeepGoing& keepGoing, PlateSolution* solution, std::string* message) {
   return SolveStarList(FindSolveStars(image), GetImageWidth(image), GetImageHeight(image), hints, settings, keepGoing,
                        solution, message);
-}
-
-bool WritePlateSolution(FITSHeader* header, const PlateSolution& solution) {
-  for (const char* keyword : kWorldKeywords) RemoveFITSKeyword(*header, keyword);
-  for (const char* prefix : {"A", "B", "AP", "BP"})
-    for (int p = 0; p <= kHighestSIPOrder; ++p)
-      for (int q = 0; p + q <= kHighestSIPOrder; ++q) {
-        char keyword[9];
-        std::snprintf(keyword, sizeof keyword, "%s_%d_%d", prefix, p, q);
-        RemoveFITSKeyword(*header, keyword);
-      }
-  auto string = [&](const char* keyword, const char* value) {
-    const int32_t index = PrepareFITSKeywordCard(header, keyword);
-    return index >= 0 && PutStringCard(header, index, keyword, value);
-  };
-  auto real = [&](const char* keyword, double value) {
-    const int32_t index = PrepareFITSKeywordCard(header, keyword);
-    return index >= 0 && PutRealCard(header, index, keyword, value);
-  };
-  auto integer = [&](const char* keyword, int32_t value) {
-    const int32_t index = PrepareFITSKeywordCard(header, keyword);
-    return index >= 0 && PutIntegerCard(header, index, keyword, value);
-  };
-  bool written = string("CTYPE1", "RA---TAN-SIP") && string("CTYPE2", "DEC--TAN-SIP") &&
-                 string("RADESYS", "ICRS") && real("EQUINOX", 2000.0) &&
-                 real("CRPIX1", solution.referencePixel[0]) && real("CRPIX2", solution.referencePixel[1]) &&
-                 real("CRVAL1", solution.referenceSky[0]) && real("CRVAL2", solution.referenceSky[1]) &&
-                 real("CD1_1", solution.cd[0][0]) && real("CD1_2", solution.cd[0][1]) &&
-                 real("CD2_1", solution.cd[1][0]) && real("CD2_2", solution.cd[1][1]);
-  struct Polynomial {
-    const char* name;
-    const double (*terms)[3];
-    int lowestOrder;
-  };
-  const Polynomial polynomials[] = {
-      {"A", solution.a, 2}, {"B", solution.b, 2}, {"AP", solution.ap, 0}, {"BP", solution.bp, 0}};
-  for (const Polynomial& polynomial : polynomials) {
-    char keyword[9];
-    std::snprintf(keyword, sizeof keyword, "%s_ORDER", polynomial.name);
-    written = written && integer(keyword, 2);
-    for (int p = 0; p <= 2; ++p)
-      for (int q = 0; p + q <= 2; ++q) {
-        if (p + q < polynomial.lowestOrder) continue;
-        std::snprintf(keyword, sizeof keyword, "%s_%d_%d", polynomial.name, p, q);
-        written = written && real(keyword, polynomial.terms[p][q]);
-      }
-  }
-  if (!written) return false;
-  // HISTORY cards accumulate: a new one goes just before END.
-  int32_t end = 0;
-  if (!FindFITSCard(*header, "END     ", &end)) end = LastUsedFITSCard(*header) + 1;
-  char history[81];
-  std::snprintf(history, sizeof history, "HISTORY Plate solved with astrometry.net: %d of %d stars, %.2f\" rms",
-                solution.matchedStars, solution.stars, solution.rmsArcsec);
-  return InsertBlankFITSCard(header, end) && SetFITSCard(header, end, history);
-}
-
-std::string FormatPlateSolution(const PlateSolution& s) {
-  char text[300];
-  std::snprintf(text, sizeof text,
-                "ra=%.6f dec=%.6f scale=%.4f rotation=%.3f parity=%s width=%d height=%d stars=%d rms=%.3f",
-                s.rightAscension, s.declination, s.scale, s.rotation, s.mirrored ? "mirrored" : "normal", s.width,
-                s.height, s.stars, s.rmsArcsec);
-  return text;
 }
 
 }  // namespace quillet

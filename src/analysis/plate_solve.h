@@ -15,18 +15,16 @@
 // - Pixel positions handed to the engine and CRPIX are FITS pixels (the centre of
 //   the image's first pixel is (1, 1)); everything else here uses image points
 //   (column, row from 0).
-// - A solution's rotation is the position angle, East of North, of the picture's
-//   up direction as the program shows it (toward row 0); it is "mirrored" when
-//   the picture, so shown, is the mirror image of the sky as seen from the ground
-//   (North up then puts East on the right).
-// - Nothing here changes an image except WritePlateSolution, which touches
-//   only the world-coordinate cards and adds one HISTORY card.
+// - The engine's solution is refitted on every catalogue star of the field
+//   (plate_refinement.h) when astrometry.net's query-starkd is at hand.
+// - Nothing here changes an image.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "analysis/child_process.h"
+#include "analysis/plate_solution.h"
 #include "analysis/star_matching.h"
 #include "image/fits_image.h"
 #include "image/image.h"
@@ -56,24 +54,6 @@ struct PlateSolveSettings {
 // the index folder where Debian installs the index packages, or
 // QUILLET_ASTROMETRY_INDEX when set; 30 s.
 PlateSolveSettings DefaultPlateSolveSettings();
-
-struct PlateSolution {
-  // The world coordinate system as written into the header.
-  double referencePixel[2];  // CRPIX1, CRPIX2 (FITS pixels)
-  double referenceSky[2];    // CRVAL1, CRVAL2 (degrees)
-  double cd[2][2];           // CDi_j, degrees per pixel
-  double a[3][3], b[3][3];   // SIP A_p_q, B_p_q (index [p][q], p + q = 2)
-  double ap[3][3], bp[3][3]; // inverse SIP AP_p_q, BP_p_q (p + q <= 2)
-  int width = 0, height = 0;
-  // What the report shows.
-  double rightAscension = 0.0, declination = 0.0;  // of the frame's centre, degrees
-  double scale = 0.0;                              // arcseconds per pixel
-  double rotation = 0.0;                           // degrees East of North, 0 <= r < 360
-  bool mirrored = false;
-  int stars = 0;          // stars handed to the engine
-  int matchedStars = 0;   // of them, matched to catalogue stars
-  double rmsArcsec = 0.0; // distance of the matched stars from their catalogue places
-};
 
 enum PlateSolveStatus {
   PLATE_SOLVED,
@@ -109,14 +89,5 @@ PlateSolveStatus SolveStarList(const std::vector<StarPosition>& stars, int width
 // FindSolveStars, then SolveStarList with the image's size.
 PlateSolveStatus SolveImage(const Image* image, const PlateSolveHints& hints, const PlateSolveSettings& settings,
                             const KeepGoing& keepGoing, PlateSolution* solution, std::string* message);
-
-// Replaces the header's world-coordinate cards by the solution's (CTYPE, CRPIX,
-// CRVAL, CD, the SIP terms, RADESYS, EQUINOX) and adds a HISTORY card.  False
-// when the header can't grow (it may then hold part of the new cards).
-bool WritePlateSolution(FITSHeader* header, const PlateSolution& solution);
-
-// The report line: "ra=... dec=... scale=... rotation=... parity=... width=...
-// height=... stars=... rms=...".
-std::string FormatPlateSolution(const PlateSolution& solution);
 
 }  // namespace quillet
