@@ -30,7 +30,7 @@ struct CatalogueStar {
 
 // The fewest pairs a refit uses, and the fewest that fit the distortion terms.
 constexpr int kMinRefitStars = 6;
-constexpr int kMinDistortionStars = 20;
+constexpr int kMinDistortionStars = 12;
 
 // The catalogue stars within `radius` degrees of (ra, dec) in the given index
 // files, listed by astrometry.net's query-starkd program (`query`), each star

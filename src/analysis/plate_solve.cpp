@@ -268,7 +268,9 @@ std::vector<std::string> EngineArguments(const std::string& engine, const Tempor
 bool WriteEngineFiles(const TemporaryFolder& folder, const std::string& indexFolder,
                       const std::vector<StarPosition>& stars) {
   std::ofstream config(folder.File("engine.cfg"));
-  config << "add_path " << indexFolder << "\nautoindex\n";
+  // In parallel: every index is tried on each quad, rather than one index after
+  // another over the whole search; blind solves end several times sooner.
+  config << "add_path " << indexFolder << "\nautoindex\ninparallel\n";
   config.close();
   if (!config) return false;
   TableColumn x{"X", {}}, y{"Y", {}}, flux{"FLUX", {}};

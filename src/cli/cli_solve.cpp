@@ -3,7 +3,7 @@
 // coordinates as a FITS file.
 //
 // Hints come from the header (RA/DEC or OBJCTRA/OBJCTDEC, FOCALLEN and XPIXSZ)
-// unless given as options, which win.  A frame that can't be solved (no stars,
+// unless given as options, which win; --blind ignores the header's.  A frame that can't be solved (no stars,
 // no solution within the time limit, the engine or its index files missing) ends
 // with its message and status 2, nothing written; Ctrl+C ends the search with 130.
 #include <csignal>
@@ -33,6 +33,7 @@ struct SolveOptions {
   const char* input = nullptr;
   const char* output = nullptr;
   bool hasRA = false, hasDec = false, hasLow = false, hasHigh = false;
+  bool blind = false;  // the header's hints are not used
   PlateSolveHints given;
   PlateSolveSettings settings = DefaultPlateSolveSettings();
 };
@@ -66,6 +67,10 @@ bool ParseOptions(int argc, char** argv, SolveOptions* o) {
         return false;
       continue;
     }
+    if (std::strcmp(argument, "--blind") == 0) {
+      o->blind = true;
+      continue;
+    }
     if (i + 1 >= argc) return false;
     if (std::strcmp(argument, "--index") == 0) {
       o->settings.indexFolder = argv[++i];
@@ -92,7 +97,7 @@ int RunSolveCommand(int argc, char** argv) {
   Image* image = ReadInputImage(options.input);
   if (!image) return CLI_READ_FAILED;
 
-  PlateSolveHints hints = ReadPlateSolveHints(GetImageFITS(image)->header);
+  PlateSolveHints hints = options.blind ? PlateSolveHints{} : ReadPlateSolveHints(GetImageFITS(image)->header);
   if (options.hasRA) {
     hints.hasPosition = true;
     hints.rightAscension = options.given.rightAscension;

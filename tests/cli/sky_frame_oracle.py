@@ -14,10 +14,13 @@
 #     covering the frame (arcsec and pixels), and the truth's centre, scale,
 #     rotation (position angle of up as the program shows it, toward row 0) and
 #     parity for checking the solver's report.
-import argparse, os, subprocess, sys, tempfile
+import argparse, os, subprocess, sys, tempfile, warnings
 import numpy as np
 from astropy.io import fits
-from astropy.wcs import WCS
+from astropy.wcs import WCS, FITSFixedWarning
+
+# A header-only truth file has no image axes; astropy says so at length.
+warnings.simplefilter('ignore', FITSFixedWarning)
 
 INDEX_FOLDER = os.environ.get('QUILLET_INDEX_FOLDER', '/usr/share/astrometry')
 
