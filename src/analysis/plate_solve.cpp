@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "analysis/fits_table.h"
 #include "analysis/plate_refinement.h"
@@ -45,7 +46,7 @@ const char* FindCard(FITSHeader header, const char* keyword) {
 
 // "12 34 56.7", "12:34:56.7", "-05 06 07" or a plain number: the value in the
 // first field's unit.  False when the text is none of these.
-bool ParseSexagesimal(const char* text, double* value) {
+bool ParseSexagesimal(const char* text, double* value, int* fields) {
   while (*text == ' ') ++text;
   const bool negative = *text == '-';
   if (*text == '-' || *text == '+') ++text;
@@ -64,22 +65,17 @@ bool ParseSexagesimal(const char* text, double* value) {
   if (count == 0 || *p != '\0' || parts[1] >= 60 || parts[2] >= 60) return false;
   const double magnitude = parts[0] + parts[1] / 60.0 + parts[2] / 3600.0;
   *value = negative ? -magnitude : magnitude;
+  *fields = count;
   return true;
 }
 
-// A card's value as an angle: a number is taken in degrees; a string is
-// sexagesimal, in hours when `hours` (a string holding one number is degrees).
+// A card's value as an angle: a number in degrees, or a string as
+// ParseSkyAngle reads it.
 bool ReadAngleCard(FITSHeader header, const char* keyword, bool hours, double* degrees) {
   const char* card = FindCard(header, keyword);
   if (!card) return false;
   char text[72];
-  if (GetCardString(card, text, sizeof text)) {
-    double value;
-    if (!ParseSexagesimal(text, &value)) return false;
-    const bool oneNumber = std::strpbrk(text, " :hdms") == nullptr;
-    *degrees = hours && !oneNumber ? value * 15.0 : value;
-    return true;
-  }
+  if (GetCardString(card, text, sizeof text)) return ParseSkyAngle(text, hours, degrees);
   const char* value = card + 10;
   while (*value == ' ') ++value;
   if (!((*value >= '0' && *value <= '9') || *value == '-' || *value == '+' || *value == '.')) return false;
@@ -92,6 +88,56 @@ bool ReadPositiveCard(FITSHeader header, const char* keyword, double* value) {
   if (!card) return false;
   *value = GetCardReal(card);
   return std::isfinite(*value) && *value > 0;
+}
+
+// --- Stars --------------------------------------------------------------------
+
+// A saturated star is a plateau of equal samples, whose peak the detector's
+// refinement can't place better than a pixel; the plateau's own centre is
+// where the star is.  Stars with a single brightest pixel stay as they are.
+constexpr int kPlateauRadius = 40;
+constexpr int kPlateauPixels = 5000;
+
+void CentreSaturatedStar(SamplePlane plane, int columns, int rows, StarPosition* star) {
+  const int c0 = static_cast<int>(std::lround(star->x)), r0 = static_cast<int>(std::lround(star->y));
+  if (c0 < 1 || r0 < 1 || c0 >= columns - 1 || r0 >= rows - 1) return;
+  float peak = plane[r0][c0];
+  int pc = c0, pr = r0;
+  for (int r = r0 - 1; r <= r0 + 1; ++r)
+    for (int c = c0 - 1; c <= c0 + 1; ++c)
+      if (plane[r][c] > peak) peak = plane[r][c], pc = c, pr = r;
+  // Half a count below the peak is still the plateau.
+  const float level = peak - 0.5f;
+  int equal = 0;
+  for (int r = std::max(pr - 1, 0); r <= std::min(pr + 1, rows - 1); ++r)
+    for (int c = std::max(pc - 1, 0); c <= std::min(pc + 1, columns - 1); ++c) equal += plane[r][c] >= level;
+  if (equal < 2) return;
+  // The plateau's pixels connected to the peak, within reach.
+  std::vector<std::pair<int, int>> stack = {{pc, pr}}, found;
+  std::vector<bool> seen((2 * kPlateauRadius + 1) * (2 * kPlateauRadius + 1), false);
+  auto mark = [&](int c, int r) {
+    const int i = (r - pr + kPlateauRadius) * (2 * kPlateauRadius + 1) + (c - pc + kPlateauRadius);
+    if (seen[i]) return false;
+    seen[i] = true;
+    return true;
+  };
+  mark(pc, pr);
+  double sumX = 0.0, sumY = 0.0;
+  while (!stack.empty() && found.size() < kPlateauPixels) {
+    const auto [c, r] = stack.back();
+    stack.pop_back();
+    found.push_back({c, r});
+    sumX += c, sumY += r;
+    for (const auto& [dc, dr] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+      const int nc = c + dc, nr = r + dr;
+      if (nc < 0 || nr < 0 || nc >= columns || nr >= rows || std::abs(nc - pc) > kPlateauRadius ||
+          std::abs(nr - pr) > kPlateauRadius || !(plane[nr][nc] >= level) || !mark(nc, nr))
+        continue;
+      stack.push_back({nc, nr});
+    }
+  }
+  star->x = sumX / static_cast<double>(found.size());
+  star->y = sumY / static_cast<double>(found.size());
 }
 
 // --- The index folder --------------------------------------------------------
@@ -304,7 +350,21 @@ PlateSolveSettings DefaultPlateSolveSettings() {
   return settings;
 }
 
-std::vector<StarPosition> FindSolveStars(const Image* image) { return DetectStars(image, kMaxSolveStars); }
+bool ParseSkyAngle(const char* text, bool hours, double* degrees) {
+  double value;
+  int fields;
+  if (!ParseSexagesimal(text, &value, &fields)) return false;
+  // One plain number is degrees even for R.A.; "5h" or "5 34" are hours.
+  *degrees = hours && (fields > 1 || std::strchr(text, 'h')) ? value * 15.0 : value;
+  return true;
+}
+
+std::vector<StarPosition> FindSolveStars(const Image* image) {
+  std::vector<StarPosition> stars = DetectStars(image, kMaxSolveStars);
+  SamplePlane plane = GetImagePlane(image, 0);
+  for (StarPosition& star : stars) CentreSaturatedStar(plane, GetImageWidth(image), GetImageHeight(image), &star);
+  return stars;
+}
 
 PlateSolveHints ReadPlateSolveHints(FITSHeader header) {
   PlateSolveHints hints;

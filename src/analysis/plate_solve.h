@@ -74,6 +74,11 @@ constexpr int kMaxSolveStars = 200;
 // the detector can be swapped.
 std::vector<StarPosition> FindSolveStars(const Image* image);
 
+// An angle as a user or a header writes it: a number is degrees; "12 34 56.7" or
+// "12:34:56.7" (or with h/d, m, s marks) is sexagesimal, in hours when `hours`.
+// False when the text is neither.
+bool ParseSkyAngle(const char* text, bool hours, double* degrees);
+
 // Hints from the header: the pointing from RA and DEC (degrees, or sexagesimal
 // strings: hours for RA) or else OBJCTRA and OBJCTDEC (sexagesimal strings), and
 // the scale from FOCALLEN (mm) and XPIXSZ (micrometres, binning included).
