@@ -7,6 +7,7 @@
 #include "app/document_commands.h"
 #include "app/header_window.h"
 #include "app/histogram_window.h"
+#include "app/plate_solve_command.h"
 #include "camera/window/camera_control_window.h"
 #include "display/window/analyze_commands.h"
 #include "display/window/image_window.h"
@@ -26,7 +27,7 @@ constexpr int16_t kNew = 1, kOpen = 2, kClose = 3, kSave = 5, kSaveAs = 6, kPage
 // Edit items.
 constexpr int16_t kUndo = 1, kCopy = 4, kSelectAll = 8, kSelectNone = 9;
 // Analyze items.
-constexpr int16_t kDefineObjectProfile = 1, kFindObjects = 2, kDeleteObjects = 3;
+constexpr int16_t kDefineObjectProfile = 1, kFindObjects = 2, kDeleteObjects = 3, kPlateSolve = 4;
 // Display items.
 constexpr int16_t kZoomIn = 2, kZoomOut = 3, kCrop = 4, kObjects = 11, kCentroids = 12, kNames = 13,
                   kHeader = 15, kHistogram = 16;
@@ -84,6 +85,7 @@ void AnalyzeCommand(Window* window, int16_t item) {
     case kDefineObjectProfile: DefineObjectProfile(window); break;
     case kFindObjects: FindObjectsCommand(window); break;
     case kDeleteObjects: DeleteObjectsCommand(window); break;
+    case kPlateSolve: PlateSolveCommand(window); break;
     default: break;
   }
 }

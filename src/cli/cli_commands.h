@@ -145,6 +145,9 @@ int RunAlignCommand(int argc, char** argv);
 int RunMatchCommand(int argc, char** argv);
 int RunStackCommand(int argc, char** argv);
 
+// Plate solving with astrometry.net's engine (cli_solve.cpp).
+int RunSolveCommand(int argc, char** argv);
+
 // Further command groups declare their functions here and add a row to the
 // table in main.cpp.
 

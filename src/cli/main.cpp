@@ -44,6 +44,11 @@ constexpr CliCommandEntry kCommands[] = {
     {"align", RunAlignCommand, "REF IN OUT [--bitpix N]", true},
     {"match", RunMatchCommand, "SOURCE.txt TARGET.txt"},
     {"stack", RunStackCommand, "--method mean|median|sigma OUT REF IN... [--bitpix N]", true},
+    {"solve", RunSolveCommand,
+     "IN [OUT] [--ra DEG --dec DEG [--radius DEG]] [--scale-low ARCSEC --scale-high ARCSEC] [--timeout S]\n"
+     "        [--blind] [--index DIR]\n"
+     "  prints ra= dec= scale= rotation= parity= width= height= stars= rms=; OUT gets the solution's header;\n"
+     "  hints come from the header (RA/DEC or OBJCTRA/OBJCTDEC, FOCALLEN, XPIXSZ) unless --blind"},
     // Commands of other groups go here, one row each.
 };
 

@@ -296,6 +296,29 @@ constexpr DialogItemTemplate kSamplesDontFitItems[] = {
     {2, DIK_PUSH_BUTTON, DIF_NONE, "&Cancel", 124, 72, 50, 14},
 };
 
+// Analyze > Plate Solve: the hints (blank for a blind search), the limits, and
+// the run's status and progress.
+constexpr DialogItemTemplate kPlateSolveItems[] = {
+    {3, DIK_STATIC_TEXT, DIF_NONE, "R.A. (degrees, or h m s):", 8, 10, 100, 8},
+    {4, DIK_EDIT, DIF_NONE, "", 112, 8, 112, 12},
+    {5, DIK_STATIC_TEXT, DIF_NONE, "Dec. (degrees, or d m s):", 8, 26, 100, 8},
+    {6, DIK_EDIT, DIF_NONE, "", 112, 24, 112, 12},
+    {7, DIK_STATIC_TEXT, DIF_NONE, "Search radius (degrees):", 8, 42, 100, 8},
+    {8, DIK_EDIT, DIF_NONE, "", 112, 40, 112, 12},
+    {9, DIK_STATIC_TEXT, DIF_NONE, "Scale (\"/pixel) from:", 8, 58, 100, 8},
+    {10, DIK_EDIT, DIF_NONE, "", 112, 56, 48, 12},
+    {11, DIK_STATIC_TEXT, DIF_NONE, "to", 166, 58, 10, 8},
+    {12, DIK_EDIT, DIF_NONE, "", 176, 56, 48, 12},
+    {13, DIK_STATIC_TEXT, DIF_NONE, "Time limit (s):", 8, 74, 100, 8},
+    {14, DIK_EDIT, DIF_NONE, "", 112, 72, 112, 12},
+    {15, DIK_STATIC_TEXT, DIF_NONE, "Index folder:", 8, 90, 100, 8},
+    {16, DIK_EDIT, DIF_NONE, "", 112, 88, 112, 12},
+    {17, DIK_STATIC_TEXT, DIF_NONE, "", 8, 108, 216, 16},
+    {18, DIK_PROGRESS_BAR, DIF_NONE, "", 8, 127, 216, 10},
+    {1, DIK_DEFAULT_PUSH_BUTTON, DIF_NONE, "&Solve", 118, 146, 50, 14},
+    {2, DIK_PUSH_BUTTON, DIF_NONE, "&Cancel", 174, 146, 50, 14},
+};
+
 constexpr uint8_t kPopUp = DF_CAPTION | DF_SYSMENU;
 
 constexpr DialogTemplate kTemplates[] = {
@@ -327,6 +350,7 @@ constexpr DialogTemplate kTemplates[] = {
     {DLG_SAMPLES_DONT_FIT, nullptr, "Save", kPopUp, 0, 0, 240, 94, kSansSerif, 8, ITEMS_OF(kSamplesDontFitItems)},
     {DLG_UNSAVED_IMAGES, nullptr, "Unsaved Images", kPopUp, 0, 0, 228, 128, kSansSerif, 8,
      ITEMS_OF(kUnsavedImagesItems)},
+    {DLG_PLATE_SOLVE, nullptr, "Plate Solve", kPopUp, 0, 0, 232, 168, kSansSerif, 8, ITEMS_OF(kPlateSolveItems)},
 };
 
 #undef ITEMS_OF

@@ -39,6 +39,7 @@ enum DialogTemplateNumber : int16_t {
   DLG_CLIP_IMAGE = 264,
   DLG_ALIGN_AND_STACK = 265,
   DLG_UNSAVED_IMAGES = 266,
+  DLG_PLATE_SOLVE = 267,
   DLG_SAMPLES_DONT_FIT = 280,
 };
 

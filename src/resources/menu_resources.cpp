@@ -86,6 +86,7 @@ constexpr MenuItemResource kImagePlaceholder[] = {{"", 0, 0}};
 
 constexpr MenuItemResource kAnalyze[] = {
     {"&Define Object Profile...", 0, 0}, {"&Find Objects", 0, 0}, {"&Delete Objects", 0, 0},
+    {"&Plate Solve...", 0, 0},
 };
 
 constexpr MenuItemResource kWindow[] = {
