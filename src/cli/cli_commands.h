@@ -131,6 +131,12 @@ int RunAlignCommand(int argc, char** argv);
 int RunMatchCommand(int argc, char** argv);
 int RunStackCommand(int argc, char** argv);
 
+// Calibration (cli_calibration.cpp): master makes a master bias, dark or flat;
+// calibrate applies masters to a light frame.  A refused frame or master gives
+// CLI_READ_FAILED.
+int RunMasterCommand(int argc, char** argv);
+int RunCalibrateCommand(int argc, char** argv);
+
 // Further command groups declare their functions here and add a row to the
 // table in main.cpp.
 

@@ -41,6 +41,8 @@ constexpr CliCommandEntry kCommands[] = {
     {"align", RunAlignCommand, "REF IN OUT"},
     {"match", RunMatchCommand, "SOURCE.txt TARGET.txt"},
     {"stack", RunStackCommand, "--method mean|median|sigma OUT REF IN..."},
+    {"master", RunMasterCommand, "--type bias|dark|flat [--method median|mean|sigma] [--bias B] [--dark D] OUT IN..."},
+    {"calibrate", RunCalibrateCommand, "[--bias B] [--dark D] [--flat F] [--cosmetic SIGMA] OUT IN"},
     // Commands of other groups go here, one row each.
 };
 
