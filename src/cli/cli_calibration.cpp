@@ -1,5 +1,6 @@
 // Calibration from the command line: master makes a master bias, dark or flat
-// from frames; calibrate applies masters to a light frame.  Results are BITPIX
+// from frames; calibrate applies masters to a light frame; debayer makes a raw
+// colour frame an RGB image.  Results are BITPIX
 // -32 FITS files carrying their source's descriptive cards and HISTORY lines.
 //
 // Every option is checked before any file is read; refusals and warnings of
@@ -15,6 +16,7 @@
 #include "image/fits_file.h"
 #include "process/calibration.h"
 #include "process/calibration_masters.h"
+#include "process/debayer.h"
 #include "process/frame_header.h"
 #include "resources/string_table.h"
 
@@ -168,6 +170,35 @@ int RunCalibrateCommand(int argc, char** argv) {
   FreeCalibrationPlan(plan);
   FreeFITSImage(result);
   FreeFITSImage(light);
+  return status;
+}
+
+int RunDebayerCommand(int argc, char** argv) {
+  const CliCommandEntry& usage = *FindCliCommand("debayer");
+  NamedValue options[] = {{"pattern"}, {"method"}};
+  std::vector<const char*> operands;
+  if (!SplitOptions(argc, argv, options, 2, &operands) || operands.size() != 2) return PrintCommandUsage(usage);
+  BayerPattern pattern = options[0].value ? FindBayerPattern(options[0].value) : BAYER_NONE;
+  const DebayerMethod method = options[1].value ? FindDebayerMethod(options[1].value) : DEBAYER_BILINEAR;
+  if ((options[0].value && !pattern) || !method) return PrintCommandUsage(usage);
+  const char *input = operands[0], *output = operands[1];
+  FITSImage* raw = ReadFrame(input);
+  if (!raw) return CLI_READ_FAILED;
+  if (!pattern) pattern = ReadBayerPattern(raw->header);
+  int status = CLI_READ_FAILED;
+  if (raw->naxis3 != 1) {
+    std::fprintf(stderr, "quillet-cli: %s is not a raw frame: it has %d planes\n", TitleOf(input).c_str(), raw->naxis3);
+  } else if (!pattern) {
+    std::fprintf(stderr, "quillet-cli: %s has no BAYERPAT the program knows; give --pattern\n", TitleOf(input).c_str());
+  } else if (raw->naxis1 < kMinDebayerSize || raw->naxis2 < kMinDebayerSize) {
+    std::fprintf(stderr, "quillet-cli: %s is too small to debayer\n", TitleOf(input).c_str());
+  } else if (FITSImage* rgb = DebayerFrame(raw, pattern, method)) {
+    status = WriteFrame(output, rgb);
+    FreeFITSImage(rgb);
+  } else {
+    PrintFileMessage(STR_NO_MEMORY, input);
+  }
+  FreeFITSImage(raw);
   return status;
 }
 

@@ -43,6 +43,7 @@ constexpr CliCommandEntry kCommands[] = {
     {"stack", RunStackCommand, "--method mean|median|sigma OUT REF IN..."},
     {"master", RunMasterCommand, "--type bias|dark|flat [--method median|mean|sigma] [--bias B] [--dark D] OUT IN..."},
     {"calibrate", RunCalibrateCommand, "[--bias B] [--dark D] [--flat F] [--cosmetic SIGMA] OUT IN"},
+    {"debayer", RunDebayerCommand, "[--pattern RGGB|BGGR|GRBG|GBRG] [--method bilinear|vng] IN OUT"},
     // Commands of other groups go here, one row each.
 };
 

@@ -127,5 +127,53 @@ TEST(CliCalibration, TheDarkIsScaledByExposureOnlyWithABias) {
   }
 }
 
+// The pattern comes from the header unless --pattern names one; the result is an
+// RGB float frame that no longer claims to be raw.
+TEST(CliCalibration, DebayerTakesThePatternFromTheHeaderOrTheOption) {
+  // Not linear, so that an interpolated sample differs from the raw one.
+  const auto value = [](int, int r, int c) { return static_cast<float>(4 * ((3 * r * r + 5 * c * c + r * c) % 97)); };
+  const std::string raw = MakeFile("raw.fit", 16, 2, 10, 8, 1, 32768.0, value, {Card("BAYERPAT", "'GRBG'")});
+  const std::string plain = MakeFile("plain.fit", -32, 2, 10, 8, 1, 0.0, value);
+  const std::string rgb = MakeFile("rgb.fit", -32, 3, 10, 8, 3, 0.0, value);
+  const std::string tiny = MakeFile("tiny.fit", -32, 2, 2, 8, 1, 0.0, value);
+  const std::string out = (Scratch() / "out.fit").string();
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    int redRow, redColumn;  // a red pixel, which keeps its raw value
+    std::string err;
+  } cases[] = {
+      {{"debayer", raw, out}, 0, 2, 3, ""},
+      {{"debayer", "--method", "vng", raw, out}, 0, 2, 3, ""},
+      {{"debayer", "--pattern", "rggb", raw, out}, 0, 2, 2, ""},
+      {{"debayer", "--pattern", "BGGR", plain, out}, 0, 3, 3, ""},
+      {{"debayer", plain, out}, 2, 0, 0, "quillet-cli: plain.fit has no BAYERPAT the program knows; give --pattern\n"},
+      {{"debayer", "--pattern", "RGGB", rgb, out}, 2, 0, 0, "quillet-cli: rgb.fit is not a raw frame: it has 3 planes\n"},
+      {{"debayer", "--pattern", "RGGB", tiny, out}, 2, 0, 0, "quillet-cli: tiny.fit is too small to debayer\n"},
+      {{"debayer", "--pattern", "RGBG", raw, out}, 1, 0, 0, ""},
+      {{"debayer", "--method", "ahd", raw, out}, 1, 0, 0, ""},
+      {{"debayer", raw}, 1, 0, 0, ""},
+  };
+  for (const auto& c : cases) {
+    fs::remove(out);
+    Result result = RunCli(c.arguments);
+    const std::string line = c.arguments[c.arguments.size() - 2];
+    ASSERT_EQ(result.status, c.status) << line << result.err;
+    if (!c.err.empty()) EXPECT_EQ(result.err, c.err);
+    if (c.status != 0) continue;
+    std::FILE* stream = std::fopen(out.c_str(), "rb");
+    FITSImage* image = ReadFITSFile(stream);
+    std::fclose(stream);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->bitpix, -32);
+    EXPECT_EQ(image->naxis3, 3);
+    int32_t index = 0;
+    EXPECT_FALSE(FindFITSCard(image->header, "BAYERPAT", &index));
+    EXPECT_TRUE(FindFITSCard(image->header, "HISTORY ", &index));
+    EXPECT_EQ(image->data[0][c.redRow][c.redColumn], value(0, c.redRow, c.redColumn)) << line;
+    FreeFITSImage(image);
+  }
+}
+
 }  // namespace
 }  // namespace quillet
