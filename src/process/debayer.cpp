@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "process/frame_header.h"
 #include "process/row_bands.h"
@@ -96,64 +97,112 @@ void BuildVngTables(BayerPattern pattern, VngTables* tables) {
   }
 }
 
-double MeanAt(const float* const* rows, int32_t r, int32_t c, const Estimate& e) {
-  double sum = 0.0;
-  for (int i = 0; i < e.count; ++i) sum += rows[r + e.offsets[i].row][c + e.offsets[i].column];
-  return sum / e.count;
+// The tile's colours, looked up once per call instead of per pixel.
+struct Tile {
+  int colour[2][2];
+  explicit Tile(BayerPattern pattern) {
+    for (int r = 0; r < 2; ++r)
+      for (int c = 0; c < 2; ++c) colour[r][c] = BayerColorAt(pattern, r, c);
+  }
+};
+
+// One pixel of a row whose own colour is green: the colours of its horizontal
+// and vertical neighbours are `across` and `upDown`.
+inline void BilinearGreen(const float* up, const float* row, const float* down, int32_t c, int across, int upDown,
+                          float* const out[3]) {
+  out[BAYER_GREEN][c] = row[c];
+  out[across][c] = static_cast<float>((double{row[c - 1]} + row[c + 1]) * 0.5);
+  out[upDown][c] = static_cast<float>((double{up[c]} + down[c]) * 0.5);
 }
 
-void BilinearRow(const FITSImage* raw, BayerPattern pattern, FITSImage* rgb, int32_t r) {
-  const float* const* in = raw->data[0];
+// One red or blue pixel: green from its four sides, the other colour from its diagonals.
+inline void BilinearRedBlue(const float* up, const float* row, const float* down, int32_t c, int own,
+                            float* const out[3]) {
+  out[own][c] = row[c];
+  const double across = (double{row[c - 1]} + row[c + 1]) * 0.5, upDown = (double{up[c]} + down[c]) * 0.5;
+  out[BAYER_GREEN][c] = static_cast<float>((across + upDown) * 0.5);
+  out[2 - own][c] = static_cast<float>((double{up[c - 1]} + up[c + 1] + down[c - 1] + down[c + 1]) * 0.25);
+}
+
+void BilinearRow(const FITSImage* raw, const Tile& tile, FITSImage* rgb, int32_t r) {
+  const float *up = raw->data[0][r - 1], *row = raw->data[0][r], *down = raw->data[0][r + 1];
+  float* const out[3] = {rgb->data[0][r], rgb->data[1][r], rgb->data[2][r]};
   const int32_t columns = raw->naxis1;
-  for (int32_t c = 1; c + 1 < columns; ++c) {
-    const int own = BayerColorAt(pattern, r, c);
-    const double v = in[r][c];
-    const double across = (double{in[r][c - 1]} + in[r][c + 1]) * 0.5;
-    const double upDown = (double{in[r - 1][c]} + in[r + 1][c]) * 0.5;
-    double values[3];
-    values[own] = v;
+  const int* colours = tile.colour[r & 1];
+  const int* below = tile.colour[(r + 1) & 1];
+  // Each parity of column has one role along the row, so the loop does not branch per pixel.
+  for (int parity = 0; parity < 2; ++parity) {
+    const int32_t first = parity == 1 ? 1 : 2;
+    const int own = colours[parity];
     if (own == BAYER_GREEN) {
-      values[BayerColorAt(pattern, r, c + 1)] = across;
-      values[BayerColorAt(pattern, r + 1, c)] = upDown;
+      const int across = colours[1 - parity], upDown = below[parity];
+      for (int32_t c = first; c + 1 < columns; c += 2) BilinearGreen(up, row, down, c, across, upDown, out);
     } else {
-      values[BAYER_GREEN] = (across + upDown) * 0.5;
-      values[2 - own] = (double{in[r - 1][c - 1]} + in[r - 1][c + 1] + in[r + 1][c - 1] + in[r + 1][c + 1]) * 0.25;
+      for (int32_t c = first; c + 1 < columns; c += 2) BilinearRedBlue(up, row, down, c, own, out);
     }
-    for (int p = 0; p < 3; ++p) rgb->data[p][r][c] = static_cast<float>(values[p]);
   }
   for (int p = 0; p < 3; ++p) {
-    rgb->data[p][r][0] = rgb->data[p][r][1];
-    rgb->data[p][r][columns - 1] = rgb->data[p][r][columns - 2];
+    out[p][0] = out[p][1];
+    out[p][columns - 1] = out[p][columns - 2];
   }
 }
 
-void VngRow(const FITSImage* raw, BayerPattern pattern, const VngTables& tables, FITSImage* rgb, int32_t r) {
+// The absolute differences two pixels apart along each of the four axes
+// (vertical, rising diagonal, horizontal, falling diagonal: a direction and its
+// opposite share one), centred on each pixel of rows r-1..r+1: every gradient
+// term is one of them, so they are worked out once per row in loops without
+// branches instead of once per term.
+void FindDifferences(const float* const* in, int32_t r, int32_t columns, double* differences) {
+  for (int axis = 0; axis < 4; ++axis) {
+    const Offset v = kDirections[axis];
+    for (int32_t j = -1; j <= 1; ++j) {
+      const float* before = in[r + j - v.row] - v.column;
+      const float* after = in[r + j + v.row] + v.column;
+      double* out = differences + (axis * 3 + j + 1) * static_cast<std::size_t>(columns);
+      for (int32_t c = 1; c + 1 < columns; ++c) out[c] = std::fabs(double{before[c]} - after[c]);
+    }
+  }
+}
+
+void VngRow(const FITSImage* raw, const Tile& tile, const VngTables& tables, FITSImage* rgb, int32_t r,
+            double* differences) {
   const float* const* in = raw->data[0];
+  const int32_t columns = raw->naxis1;
+  FindDifferences(in, r, columns, differences);
+  const auto difference = [&](int axis, Offset m, int32_t c) {
+    return differences[(axis * 3 + m.row + 1) * static_cast<std::size_t>(columns) + c + m.column];
+  };
+  const float* rows[5] = {in[r - 2], in[r - 1], in[r], in[r + 1], in[r + 2]};
+  const auto at = [&rows](int32_t row, int32_t column) { return double{rows[row + 2][column]}; };
   for (int32_t c = 2; c + 2 < raw->naxis1; ++c) {
     double gradients[8];
     for (int d = 0; d < 8; ++d) {
-      const Offset v = kDirections[d];
       double sum = 0.0;
-      for (int t = 0; t < tables.termCount[d]; ++t) {
-        const Offset m = tables.terms[d][t].midpoint;
-        sum += tables.terms[d][t].weight *
-               std::fabs(double{in[r + m.row - v.row][c + m.column - v.column]} - in[r + m.row + v.row][c + m.column + v.column]);
-      }
+      for (int t = 0; t < tables.termCount[d]; ++t)
+        sum += tables.terms[d][t].weight * difference(d % 4, tables.terms[d][t].midpoint, c);
       gradients[d] = sum;
     }
-    const double least = *std::min_element(gradients, gradients + 8);
-    const double greatest = *std::max_element(gradients, gradients + 8);
+    double least = gradients[0], greatest = gradients[0];
+    for (int d = 1; d < 8; ++d) {
+      least = std::min(least, gradients[d]);
+      greatest = std::max(greatest, gradients[d]);
+    }
     const double threshold = kLeastWeight * least + kSpreadWeight * (greatest - least);
-    const int own = BayerColorAt(pattern, r, c);
+    const int own = tile.colour[r & 1][c & 1];
     double sums[3] = {0.0, 0.0, 0.0};
     int chosen = 0;
     for (int d = 0; d < 8; ++d) {
       if (gradients[d] > threshold) continue;
       const Estimate* estimates = tables.estimates[r & 1][c & 1][d];
-      for (int k = 0; k < 3; ++k) sums[k] += MeanAt(in, r, c, estimates[k]);
+      for (int k = 0; k < 3; ++k) {
+        const Estimate& e = estimates[k];
+        double sum = 0.0;
+        for (int i = 0; i < e.count; ++i) sum += at(e.offsets[i].row, c + e.offsets[i].column);
+        sums[k] += sum / e.count;
+      }
       ++chosen;
     }
-    const double v = in[r][c];
+    const double v = rows[2][c];
     for (int k = 0; k < 3; ++k)
       rgb->data[k][r][c] = static_cast<float>(k == own ? v : v + (sums[k] - sums[own]) / chosen);
   }
@@ -178,10 +227,12 @@ bool DebayerSamples(const FITSImage* raw, BayerPattern pattern, DebayerMethod me
   if (pattern == BAYER_NONE || rows < kMinDebayerSize || columns < kMinDebayerSize) return false;
   VngTables tables;
   if (method == DEBAYER_VNG) BuildVngTables(pattern, &tables);
+  const Tile tile(pattern);
   SplitRows(SampleCount(columns, rows, 3), rows - 2, [&](int32_t first, int32_t last) {
+    std::vector<double> differences(method == DEBAYER_VNG ? 12 * static_cast<std::size_t>(columns) : 0);
     for (int32_t r = first + 1; r < last + 1; ++r) {
-      BilinearRow(raw, pattern, rgb, r);
-      if (method == DEBAYER_VNG && r >= 2 && r + 2 < rows) VngRow(raw, pattern, tables, rgb, r);
+      BilinearRow(raw, tile, rgb, r);
+      if (method == DEBAYER_VNG && r >= 2 && r + 2 < rows) VngRow(raw, tile, tables, rgb, r, differences.data());
     }
   });
   for (int p = 0; p < 3; ++p) {
