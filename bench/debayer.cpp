@@ -69,13 +69,8 @@ TIMED(BM_VngQuillet);
 TIMED(BM_VngOpenCV);
 #undef TIMED
 
-struct Ratio {
-  const char* meaning;
-  const char* quillet;
-  const char* peer;
-  double goal;
-};
-const Ratio kRatios[] = {
+// What each printed ratio compares.
+const RatioRow kRatios[] = {
     {"bilinear, float / cv::cvtColor 16-bit", "BM_BilinearQuillet", "BM_BilinearOpenCV", 2},
     {"VNG, float / cv::cvtColor VNG 8-bit", "BM_VngQuillet", "BM_VngOpenCV", 2},
 };
@@ -88,13 +83,8 @@ int main(int argc, char** argv) {
   quillet::Shared();  // build the frames before any timing starts
   quillet::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\n  %-44s %7s %7s  goal\n", "program / peer, 4096 x 4096 raw", "real", "cpu");
-  for (const quillet::Ratio& ratio : quillet::kRatios) {
-    const std::string mine = std::string(ratio.quillet) + "/real_time", theirs = std::string(ratio.peer) + "/real_time";
-    const double real = reporter.Time(mine) / reporter.Time(theirs), cpu = reporter.CpuTime(mine) / reporter.CpuTime(theirs);
-    if (!(real > 0.0 && cpu > 0.0)) continue;  // filtered out on the command line
-    std::printf("  %-44s %6.2fx %6.2fx  <= %.0fx\n", ratio.meaning, real, cpu, ratio.goal);
-  }
+  std::printf("\n");
+  quillet::PrintRatioRows(reporter, "program / peer, 4096 x 4096 raw", quillet::kRatios);
   benchmark::Shutdown();
   return 0;
 }

@@ -40,14 +40,6 @@ double MeanOfValues(const float* values, int count) {
   return sum / count;
 }
 
-double MedianOfValues(float* values, int count) {
-  const int middle = count / 2;
-  std::nth_element(values, values + middle, values + count);
-  const double upper = values[middle];
-  if (count % 2) return upper;
-  return (upper + *std::max_element(values, values + middle)) * 0.5;
-}
-
 double SigmaClippedMeanOfValues(float* values, int count, const SigmaClipping& clipping, float* scratch) {
   for (int pass = 0; pass < clipping.passes; ++pass) {
     std::copy(values, values + count, scratch);

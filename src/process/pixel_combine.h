@@ -14,6 +14,7 @@
 //   (cenfunc median, stdfunc std, sigma 3, maxiters 5).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace quillet {
@@ -35,7 +36,15 @@ CombineMethod FindCombineMethod(const char* name);
 const char* CombineMethodTitle(CombineMethod method);
 
 double MeanOfValues(const float* values, int count);
-double MedianOfValues(float* values, int count);
+// Floats or doubles (the values are reordered).
+template <typename Value>
+double MedianOfValues(Value* values, int count) {
+  const int middle = count / 2;
+  std::nth_element(values, values + middle, values + count);
+  const double upper = values[middle];
+  if (count % 2) return upper;
+  return (upper + *std::max_element(values, values + middle)) * 0.5;
+}
 // `scratch` holds `count` floats.
 double SigmaClippedMeanOfValues(float* values, int count, const SigmaClipping& clipping, float* scratch);
 double CombineValues(float* values, int count, CombineMethod method, float* scratch);

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <numeric>
 
+#include "process/pixel_combine.h"
+
 namespace quillet {
 namespace {
 
@@ -20,14 +22,6 @@ struct MethodName {
 };
 constexpr MethodName kMethods[] = {
     {"none", REJECT_NONE}, {"sigma", REJECT_SIGMA}, {"winsor", REJECT_WINSORIZED}, {"linear", REJECT_LINEAR_FIT}};
-
-double Median(double* values, int count) {
-  const int middle = count / 2;
-  std::nth_element(values, values + middle, values + count);
-  const double upper = values[middle];
-  if (count % 2) return upper;
-  return (upper + *std::max_element(values, values + middle)) * 0.5;
-}
 
 double StandardDeviation(const double* values, int count) {
   const double mean = std::accumulate(values, values + count, 0.0) / count;
@@ -101,7 +95,7 @@ int RejectValues(const float* values, int count, RejectionMethod method, const R
       spread = FitLine(kept, n, centres, work);
     } else {
       std::copy(kept, kept + n, work);
-      const double centre = Median(work, n);
+      const double centre = MedianOfValues(work, n);
       std::fill(centres, centres + n, centre);
       spread = method == REJECT_WINSORIZED ? WinsorizedDeviation(kept, n, centre, work) : StandardDeviation(kept, n);
     }
