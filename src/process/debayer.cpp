@@ -63,6 +63,7 @@ int GradientTerms(Offset v, GradientTerm terms[6]) {
 struct Estimate {
   Offset offsets[4];
   int count;
+  double share;  // 1 / count: the mean is a sum times this, without a division per pixel
 };
 
 // For a pixel at tile place (row, column parity) and a direction: per colour, the
@@ -81,6 +82,7 @@ void FindEstimates(BayerPattern pattern, int32_t row, int32_t column, Offset v, 
       }
       if (distance == best[colour]) estimates[colour].offsets[estimates[colour].count++] = at;
     }
+  for (Estimate* e = estimates; e < estimates + 3; ++e) e->share = 1.0 / e->count;
 }
 
 struct VngTables {
@@ -198,7 +200,7 @@ void VngRow(const FITSImage* raw, const Tile& tile, const VngTables& tables, FIT
         const Estimate& e = estimates[k];
         double sum = 0.0;
         for (int i = 0; i < e.count; ++i) sum += at(e.offsets[i].row, c + e.offsets[i].column);
-        sums[k] += sum / e.count;
+        sums[k] += sum * e.share;
       }
       ++chosen;
     }
