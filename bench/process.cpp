@@ -212,13 +212,7 @@ BENCHMARK(BM_CopyMono)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasurePro
 BENCHMARK(BM_ClipPreviewStep)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // What each printed ratio compares.
-struct Ratio {
-  const char* meaning;
-  const char* quillet;
-  const char* peer;
-  double goal;
-};
-const Ratio kRatios[] = {
+const RatioRow kRatios[] = {
     {"Soft Smooth 3x3, 1 plane / cv::filter2D", "BM_ConvolveQuillet/1/1", "BM_ConvolveOpenCV/1/1", 1},
     {"Soft Smooth 3x3, 3 planes / cv::filter2D", "BM_ConvolveQuillet/3/1", "BM_ConvolveOpenCV/3/1", 1},
     {"Hard Smooth 5x5, 1 plane / cv::filter2D", "BM_ConvolveQuillet/1/2", "BM_ConvolveOpenCV/1/2", 1},
@@ -260,13 +254,7 @@ int main(int argc, char** argv) {
       "warpAffine on all.  \"cpu\" is the CPU time of all threads, the work done; under\n"
       "`taskset -c 0` both sides have one core and the two agree.  The clip preview step\n"
       "is measured against memcpy of the samples, the floor for touching every sample.\n\n");
-  std::printf("  %-44s %7s %7s  goal\n", "program / peer, 4096 x 4096 float", "real", "cpu");
-  for (const quillet::Ratio& ratio : quillet::kRatios) {
-    const std::string mine = std::string(ratio.quillet) + "/real_time", theirs = std::string(ratio.peer) + "/real_time";
-    const double real = reporter.Time(mine) / reporter.Time(theirs), cpu = reporter.CpuTime(mine) / reporter.CpuTime(theirs);
-    if (!(real > 0.0 && cpu > 0.0)) continue;  // filtered out on the command line
-    std::printf("  %-44s %6.2fx %6.2fx  <= %.0fx\n", ratio.meaning, real, cpu, ratio.goal);
-  }
+  quillet::PrintRatioRows(reporter, "program / peer, 4096 x 4096 float", quillet::kRatios);
   benchmark::Shutdown();
   return 0;
 }

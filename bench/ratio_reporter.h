@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -52,5 +53,27 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   Times real_, cpu_;
 };
+
+// One printed ratio: what it compares, the program's and the peer's benchmark
+// (run with UseRealTime), and the goal the ratio should stay below.
+struct RatioRow {
+  const char* meaning;
+  const char* quillet;
+  const char* peer;
+  double goal;
+};
+
+// Prints a table of the rows' real and processor time ratios under `heading`;
+// rows filtered out on the command line are left out.
+template <std::size_t N>
+void PrintRatioRows(const RatioReporter& reporter, const char* heading, const RatioRow (&rows)[N]) {
+  std::printf("  %-44s %7s %7s  goal\n", heading, "real", "cpu");
+  for (const RatioRow& row : rows) {
+    const std::string mine = std::string(row.quillet) + "/real_time", theirs = std::string(row.peer) + "/real_time";
+    const double real = reporter.Time(mine) / reporter.Time(theirs), cpu = reporter.CpuTime(mine) / reporter.CpuTime(theirs);
+    if (!(real > 0.0 && cpu > 0.0)) continue;
+    std::printf("  %-44s %6.2fx %6.2fx  <= %.0fx\n", row.meaning, real, cpu, row.goal);
+  }
+}
 
 }  // namespace quillet

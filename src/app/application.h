@@ -29,6 +29,7 @@ constexpr int16_t MENU_MOUSE_COORDINATES = 137;
 constexpr int16_t MENU_EDIT_COLOR_FRAME = 138;
 constexpr int16_t MENU_ALIGN = 139;
 constexpr int16_t MENU_MOSAIC = 140;
+constexpr int16_t MENU_DEBAYER = 141;
 constexpr int16_t MENU_FILE = 257;
 constexpr int16_t MENU_EDIT = 258;
 constexpr int16_t MENU_DISPLAY = 259;

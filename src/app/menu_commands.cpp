@@ -194,6 +194,7 @@ void DispatchMenuCommand(int16_t menu, int16_t item) {
     case MENU_DIVIDE:
     case MENU_ROTATE:
     case MENU_CONVOLVE:
+    case MENU_DEBAYER:
     case MENU_PROCESS:
       ProcessCommand(menu, item);
       UpdateMenus();

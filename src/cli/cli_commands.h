@@ -148,6 +148,14 @@ int RunStackCommand(int argc, char** argv);
 // Plate solving with astrometry.net's engine (cli_solve.cpp).
 int RunSolveCommand(int argc, char** argv);
 
+// Calibration (cli_calibration.cpp): master makes a master bias, dark or flat;
+// calibrate applies masters to a light frame; debayer makes a raw colour frame
+// (its pattern from --pattern or BAYERPAT) an RGB image.  A refused frame or
+// master gives CLI_READ_FAILED.
+int RunMasterCommand(int argc, char** argv);
+int RunCalibrateCommand(int argc, char** argv);
+int RunDebayerCommand(int argc, char** argv);
+
 // Further command groups declare their functions here and add a row to the
 // table in main.cpp.
 

@@ -49,6 +49,9 @@ constexpr CliCommandEntry kCommands[] = {
      "        [--blind] [--index DIR]\n"
      "  prints ra= dec= scale= rotation= parity= width= height= stars= rms=; OUT gets the solution's header;\n"
      "  hints come from the header (RA/DEC or OBJCTRA/OBJCTDEC, FOCALLEN, XPIXSZ) unless --blind"},
+    {"master", RunMasterCommand, "--type bias|dark|flat [--method median|mean|sigma] [--bias B] [--dark D] OUT IN..."},
+    {"calibrate", RunCalibrateCommand, "[--bias B] [--dark D] [--flat F] [--cosmetic SIGMA] OUT IN"},
+    {"debayer", RunDebayerCommand, "[--pattern RGGB|BGGR|GRBG|GBRG] [--method bilinear|vng] IN OUT"},
     // Commands of other groups go here, one row each.
 };
 

@@ -66,8 +66,10 @@ constexpr MenuItemResource kProcess[] = {
     {"&Invert", 0, MENU_GRAYED}, {"Cli&p...", 0, 0},          kSeparator,
     {"&Align to", 139, 0},      {"&Mosaic with", 140, 0},     kSeparator,
     {"RGB &Combine...", 0, 0},  {"RGB Se&parate", 0, 0},      {"RGB &Balance...", 0, 0},
-    kSeparator,                 {"Align and &Stack...", 0, 0},
+    kSeparator,                 {"Align and &Stack...", 0, 0}, {"Deba&yer", 141, 0},
 };
+
+constexpr MenuItemResource kDebayer[] = {{"&Bilinear", 0, 0}, {"&VNG (edge-aware)", 0, 0}};
 
 // Add, Subtract, Multiply by and Divide by: the open images follow the separator.
 constexpr MenuItemResource kImageArithmetic[] = {{"a &constant...", 0, 0}, kSeparator};
@@ -112,6 +114,7 @@ constexpr MenuResource kMenus[] = {
     MENU(138, "Color &Frame", kEditColorFrame),
     MENU(139, "&Align to", kImagePlaceholder),
     MENU(140, "&Mosaic with", kImagePlaceholder),
+    MENU(141, "Deba&yer", kDebayer),
     MENU(257, "&File", kFile),
     MENU(258, "&Edit", kEdit),
     MENU(259, "&Display", kDisplay),

@@ -14,6 +14,7 @@
 #include "display/display_settings.h"
 #include "display/window/image_window.h"
 #include "display/window/image_window_list.h"
+#include "process/debayer.h"
 #include "process/undo_history.h"
 #include "process/window/geometry_commands.h"
 #include "process/window/process_commands.h"
@@ -27,7 +28,8 @@ namespace {
 constexpr int16_t kEdit = 2, kProcess = 4;
 constexpr int16_t kUndo = 1;
 constexpr int16_t kAdd = 1, kDivide = 4, kFlipH = 6, kFlipV = 7, kTrim = 8, kShift = 9, kScale = 10, kRotate = 11,
-                  kConvolve = 12, kInvert = 13, kClip = 14, kCombine = 19, kSeparate = 20, kBalance = 21;
+                  kConvolve = 12, kInvert = 13, kClip = 14, kCombine = 19, kSeparate = 20, kBalance = 21,
+                  kDebayer = 24;
 
 std::string UndoText() {
   QAction* action = MenuAction(kEdit, kUndo);
@@ -392,6 +394,41 @@ TEST_F(ProcessMenuTest, SeparateThenCombineGivesTheColourImageBack) {
   EXPECT_STREQ(GetImageTitle(GetImageWindowImage(combined)), "New Image");
   EXPECT_EQ(GetImageType(GetImageWindowImage(combined)), IMAGE_RGB);
   EXPECT_EQ(Take(combined).bits, Take(colour).bits);
+}
+
+// A raw frame opens debayered in a new window by the method chosen; the raw
+// window stays; a frame whose header names no pattern is refused.
+TEST_F(ProcessMenuTest, DebayerOpensTheRawFrameAsAColourImage) {
+  Plane mosaic = Ramp(6, 7);
+  for (auto& row : mosaic)
+    for (float& v : row) v = v * v;  // not linear, so interpolation shows
+  Window* plain = OpenSamples({mosaic}, "Plain");
+  ScriptAlert(ALERT_ANSWER_OK);
+  Choose(kProcess, kDebayer, 1);
+  EXPECT_EQ(FirstImageWindow(), plain);
+  EXPECT_NE(std::string(LastAlertText()).find("BAYERPAT"), std::string::npos);
+  Window* raw = OpenSamples({mosaic}, "M42");
+  FITSImage* rawFits = GetImageFITS(GetImageWindowImage(raw));
+  const int32_t index = PrepareFITSKeywordCard(&rawFits->header, "BAYERPAT");
+  ASSERT_TRUE(PutStringCard(&rawFits->header, index, "BAYERPAT", "GBRG"));
+  const Snapshot before = Take(raw);
+  for (int16_t method : {DEBAYER_BILINEAR, DEBAYER_VNG}) {
+    Choose(kProcess, kDebayer, method);
+    Window* colour = FirstImageWindow();
+    ASSERT_NE(colour, raw);
+    Image* image = GetImageWindowImage(colour);
+    EXPECT_STREQ(GetImageTitle(image), "M42 (RGB)");
+    EXPECT_EQ(GetImageType(image), IMAGE_RGB);
+    FITSImage* expected = CreateFITSImage(-32, 3, 7, 6, 3, 0.0, 1.0);
+    ASSERT_TRUE(DebayerSamples(rawFits, BAYER_GBRG, static_cast<DebayerMethod>(method), expected));
+    for (int p = 0; p < 3; ++p)
+      for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 7; ++c) EXPECT_EQ(GetImageSample(image, p, r, c), expected->data[p][r][c]);
+    FreeFITSImage(expected);
+    EXPECT_EQ(Take(raw), before);
+    SelectWindow(raw);
+    Pump();
+  }
 }
 
 TEST_F(ProcessMenuTest, BalancePreviewsThroughTheWeightsAndCancelLeavesTheSamples) {

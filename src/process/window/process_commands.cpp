@@ -14,7 +14,8 @@ namespace quillet {
 namespace {
 
 // The menus that come here, by number.
-constexpr int16_t kAddMenu = 130, kDivideMenu = 133, kRotateMenu = 134, kConvolveMenu = 135, kProcessMenu = 260;
+constexpr int16_t kAddMenu = 130, kDivideMenu = 133, kRotateMenu = 134, kConvolveMenu = 135, kDebayerMenu = 141,
+                  kProcessMenu = 260;
 // Process menu items.
 constexpr int16_t kFlipHorizontally = 6, kFlipVertically = 7, kTrim = 8, kShift = 9, kScale = 10, kInvert = 13,
                   kClip = 14, kCombine = 19, kSeparate = 20, kBalance = 21, kAlignAndStack = 23;
@@ -78,6 +79,7 @@ void ProcessCommand(int16_t menu, int16_t item) {
       if (item == kRotateOther) RotateOtherCommand(window);
       break;
     case kConvolveMenu: ConvolveImage(window, item); break;
+    case kDebayerMenu: DebayerImage(window, item); break;
     case kProcessMenu: ProcessItem(window, item); break;
     default:
       // Add, Subtract, Multiply by and Divide by give operations 1 to 4 in menu order.

@@ -11,7 +11,8 @@
 namespace quillet {
 
 // A command of the Process menu (260) or of its submenus Add, Subtract,
-// Multiply by, Divide by, Rotate and Convolve (130-135), on CurrentImageWindow.
+// Multiply by, Divide by, Rotate and Convolve (130-135) and Debayer (141), on
+// CurrentImageWindow.
 // Unknown items, and every command without an image window, do nothing.
 void ProcessCommand(int16_t menu, int16_t item);
 
@@ -32,6 +33,9 @@ void ClipImage(Window* window);
 void CombineRGBCommand();
 void SeparateRGB(Window* window);
 void BalanceRGB(Window* window);
+// Debayer submenu item 1 (bilinear) or 2 (VNG): the raw colour image, by its
+// BAYERPAT, as a new RGB window (debayer_command.cpp).
+void DebayerImage(Window* window, int16_t item);
 // Aligns chosen open images to a reference and combines them into a new window.
 void AlignAndStackCommand();
 

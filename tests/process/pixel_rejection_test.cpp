@@ -1,0 +1,121 @@
+// Rejection of a pixel's outlying values against astropy's sigma_clip
+// (tests/process/rejection_oracle.py) on stacks of normal values with
+// satellite-trail and cosmic-ray outliers, sky gradients, and few frames.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "process/pixel_rejection.h"
+
+namespace quillet {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Stacks {
+  int count;  // values per stack
+  std::vector<float> values;
+  int Size() const { return static_cast<int>(values.size()) / count; }
+};
+
+Stacks MakeStacks(int stacks, int count, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::normal_distribution<double> noise(0.0, 5.0);
+  std::uniform_real_distribution<double> uniform(0.0, 1.0);
+  Stacks result{count, {}};
+  for (int s = 0; s < stacks; ++s) {
+    const double slope = s % 3 == 0 ? uniform(random) * 6 : 0.0;  // a sky that brightens frame by frame
+    for (int i = 0; i < count; ++i) {
+      double value = 1000 + slope * i + noise(random);
+      if (uniform(random) < 0.08) value += (uniform(random) < 0.8 ? 1 : -1) * (40 + 400 * uniform(random));
+      result.values.push_back(static_cast<float>(value));
+    }
+  }
+  return result;
+}
+
+struct Job {
+  Stacks stacks;
+  RejectionMethod method;
+  const char* name;
+};
+
+// Compares the program's flags and means for one job with the oracle's file.
+void Compare(const Job& job, const fs::path& oracle) {
+  const Stacks& stacks = job.stacks;
+  std::ifstream in(oracle, std::ios::binary);
+  std::vector<uint8_t> keeps(stacks.values.size());
+  std::vector<double> means(stacks.Size());
+  in.read(reinterpret_cast<char*>(keeps.data()), keeps.size());
+  in.read(reinterpret_cast<char*>(means.data()), sizeof(double) * means.size());
+  ASSERT_TRUE(in) << job.name;
+  std::vector<uint8_t> keep(stacks.count);
+  std::vector<double> scratch(3 * stacks.count);
+  int rejected = 0, mismatches = 0;
+  for (int s = 0; s < stacks.Size(); ++s) {
+    const float* values = stacks.values.data() + s * stacks.count;
+    const int kept = RejectValues(values, stacks.count, job.method, RejectionLimits{}, keep.data(), scratch.data());
+    rejected += stacks.count - kept;
+    for (int i = 0; i < stacks.count; ++i)
+      if (keep[i] != keeps[s * stacks.count + i] && mismatches++ < 5)
+        ADD_FAILURE() << job.name << " stack " << s << " value " << i << " (" << values[i] << "): kept "
+                      << int(keep[i]);
+    const double mean = WeightedMeanOfKept(values, nullptr, keep.data(), stacks.count);
+    EXPECT_NEAR(mean, means[s], 1e-9 * std::fabs(means[s])) << job.name << " stack " << s;
+  }
+  std::printf("%s, %d values a stack: %d of %zu values rejected\n", job.name, stacks.count, rejected,
+              stacks.values.size());
+  // The outliers must have been met.  Few values can't stray 3 spreads from a
+  // line fitted through them, so linear-fit clipping of 8 rejects nothing.
+  if (stacks.count > 20) EXPECT_GT(rejected, 0) << job.name;
+}
+
+TEST(PixelRejection, SigmaWinsorizedAndLinearFitClippingAgreeWithAstropy) {
+  const struct {
+    RejectionMethod method;
+    const char* name;
+  } methods[] = {{REJECT_SIGMA, "sigma"}, {REJECT_WINSORIZED, "winsor"}, {REJECT_LINEAR_FIT, "linear"}};
+  std::vector<Job> jobs;
+  for (const auto& m : methods)
+    for (int count : {24, 8}) jobs.push_back({MakeStacks(120, count, 7 + count), m.method, m.name});
+  const fs::path directory = fs::path(QUILLET_BINARY_DIR) / "tests" / "process" / ("reject-" + std::to_string(getpid()));
+  fs::create_directories(directory);
+  std::string command = std::string("/usr/bin/python3 ") + QUILLET_SOURCE_DIR + "/tests/process/rejection_oracle.py";
+  for (std::size_t j = 0; j < jobs.size(); ++j) {
+    const fs::path path = directory / ("stacks" + std::to_string(j) + ".f32");
+    std::ofstream out(path, std::ios::binary);
+    const int32_t shape[2] = {jobs[j].stacks.Size(), jobs[j].stacks.count};
+    out.write(reinterpret_cast<const char*>(shape), sizeof shape);
+    out.write(reinterpret_cast<const char*>(jobs[j].stacks.values.data()), sizeof(float) * jobs[j].stacks.values.size());
+    command += " " + path.string() + " " + jobs[j].name + " " + (directory / ("out" + std::to_string(j))).string();
+  }
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  for (std::size_t j = 0; j < jobs.size(); ++j) Compare(jobs[j], directory / ("out" + std::to_string(j)));
+  fs::remove_all(directory);
+}
+
+TEST(PixelRejection, NothingIsRejectedFromEqualValuesOrWithoutAMethod) {
+  const float equal[] = {5, 5, 5, 5};
+  const float wild[] = {1, 2, 3, 1000};
+  uint8_t keep[4];
+  double scratch[12];
+  for (RejectionMethod method : {REJECT_SIGMA, REJECT_WINSORIZED, REJECT_LINEAR_FIT})
+    EXPECT_EQ(RejectValues(equal, 4, method, RejectionLimits{}, keep, scratch), 4);
+  EXPECT_EQ(RejectValues(wild, 4, REJECT_NONE, RejectionLimits{}, keep, scratch), 4);
+  const float weights[] = {1, 3, 0, 0};
+  EXPECT_DOUBLE_EQ(WeightedMeanOfKept(wild, weights, keep, 4), (1 * 1 + 2 * 3) / 4.0);
+  RejectionMethod method;
+  EXPECT_TRUE(FindRejectionMethod("winsor", &method));
+  EXPECT_EQ(method, REJECT_WINSORIZED);
+  EXPECT_FALSE(FindRejectionMethod("percentile", &method));
+}
+
+}  // namespace
+}  // namespace quillet
