@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include "camera/camera_tables.h"
-#include "camera/cookbook_camera.h"
-#include "camera/indi_camera.h"
-#include "camera/indi_settings.h"
+#include "camera/drivers/cookbook/cookbook_camera.h"
+#include "camera/drivers/indi/indi_camera.h"
+#include "camera/drivers/indi/indi_settings.h"
 
 namespace quillet {
 
