@@ -14,8 +14,9 @@ namespace quillet {
 
 // The pace for work that polls (exposures): an idle event every few ms.
 constexpr int32_t kBusyIdleMilliseconds = 5;
-// The pace when nothing polls: at most 10 wake-ups a second.
-constexpr int32_t kQuietIdleMilliseconds = 100;
+// The pace when nothing polls: 8 wake-ups a second, under the 10 an idle
+// program on a battery may afford even with a repaint or a timer between.
+constexpr int32_t kQuietIdleMilliseconds = 125;
 
 // The longest the main loop sleeps between two idle events when no input or
 // timer wakes it (kBusyIdleMilliseconds until set).

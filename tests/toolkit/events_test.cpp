@@ -260,7 +260,9 @@ TEST_F(EventsTest, ItemNotificationsReachTheOwnerAndSkipTheControlBeingSet) {
   EXPECT_EQ(Log()[1].p1, 13);
 }
 
-TEST_F(EventsTest, MouseMovesReachOnlyTheActiveOrCapturingWindow) {
+// A hover reaches the document window under the pointer, active or not (its
+// read-out follows the mouse); a drag only the active or capturing window.
+TEST_F(EventsTest, HoverReachesTheWindowUnderThePointerAndDragsOnlyTheActiveOrCapturingOne) {
   MakeFrame();
   Window* inactive = MakeDocument("Inactive");
   Window* active = MakeDocument("Active");
@@ -269,7 +271,11 @@ TEST_F(EventsTest, MouseMovesReachOnlyTheActiveOrCapturingWindow) {
   ASSERT_EQ(GetFrontWindow(), active);
   Log().clear();
   SendMouse(inactive, QEvent::MouseMove, {5, 6}, Qt::NoButton, Qt::NoButton);
-  EXPECT_EQ(Count(EVT_MOUSEMOVE) + Count(EVT_MOUSEDRAG), 0);
+  EXPECT_EQ(Count(EVT_MOUSEMOVE, inactive), 1);
+  SendMouse(inactive, QEvent::MouseMove, {5, 6}, Qt::NoButton, Qt::LeftButton);
+  EXPECT_EQ(Count(EVT_MOUSEDRAG), 0);
+  EXPECT_EQ(GetFrontWindow(), active) << "a hover activates nothing";
+  Log().clear();
   SendMouse(active, QEvent::MouseMove, {5, 6}, Qt::NoButton, Qt::NoButton);
   SendMouse(active, QEvent::MouseMove, {7, -2}, Qt::NoButton, Qt::LeftButton);
   ASSERT_EQ(Count(EVT_MOUSEMOVE, active), 1);

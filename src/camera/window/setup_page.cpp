@@ -3,6 +3,7 @@
 // page shows them again whenever its tab comes back.  With the INDI camera
 // chosen, the port means nothing; the INDI Server button and the line under it
 // say which server and devices instead.
+#include <initializer_list>
 #include <string>
 
 #include "camera/camera.h"
@@ -40,12 +41,18 @@ void ShowConnected(Window* page, bool connected) {
   EnableItem(page, kSetupPortItem, !connected && !indi);
   EnableItem(page, kSetupCameraItem, !connected);
   EnableItem(page, kSetupFilterItem, !connected);
-  // Only a user of the INDI camera needs the button.
+  // Only a user of the INDI camera needs the button, and only the others a port.
   Control* server = GetItemControl(page, kSetupIndiServerItem);
   if (indi)
     ShowControl(server);
   else
     HideControl(server);
+  for (int16_t item : {kSetupPortLabelItem, kSetupPortItem}) {
+    if (indi)
+      HideItem(page, item);
+    else
+      ShowItem(page, item);
+  }
   EnableItem(page, kSetupIndiServerItem, !connected && indi);
   SetItemText(page, kSetupIndiSummaryItem, indi ? IndiSummary().c_str() : "");
 }

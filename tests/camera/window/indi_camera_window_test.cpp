@@ -3,6 +3,8 @@
 // server each test starts (or, for the connection failure, on none).
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -65,15 +67,18 @@ std::string ItemText(Window* page, int16_t item) {
   return GetItemText(page, item, text);
 }
 
-// The INDI camera has no port: the page offers its server and devices instead.
+// The INDI camera has no port: the page hides the port list and offers its
+// server and devices instead.
 TEST_F(IndiCameraWindowTest, ChoosingTheIndiCameraOffersItsServerInsteadOfAPort) {
   UseIndiSimulatorsOn(7777, false);
   Window* setup = ShowTab(1);
   EXPECT_TRUE(IsItemEnabled(setup, kPort));
   EXPECT_FALSE(IsItemEnabled(setup, kIndiServer));
   EXPECT_EQ(ItemText(setup, kIndiSummary), "");
+  EXPECT_TRUE(reinterpret_cast<QWidget*>(GetItemControl(setup, kPort))->isVisible());
   ChooseComboItem(setup, kCameraType, IndiRow());
   EXPECT_FALSE(IsItemEnabled(setup, kPort));
+  EXPECT_FALSE(reinterpret_cast<QWidget*>(GetItemControl(setup, kPort))->isVisible()) << "no port for INDI";
   EXPECT_TRUE(IsItemEnabled(setup, kIndiServer));
   EXPECT_EQ(ItemText(setup, kIndiSummary), "Server 127.0.0.1:7777; CCD: CCD Simulator.");
 }
