@@ -153,6 +153,7 @@ constexpr DialogItemTemplate kMultipleExposureItems[] = {
     {6, DIK_RADIO_BUTTON, DIF_NONE, "Save exposures as separate files named:", 7, 43, 148, 10},
     {8, DIK_STATIC_TEXT, DIF_NONE, "", 19, 62, 107, 8},
     {7, DIK_PUSH_BUTTON, DIF_NONE, "&Browse...", 129, 59, 50, 14},
+    {9, DIK_CHECK_BOX, DIF_NONE, "&Live stack", 8, 82, 56, 10},
     {2, DIK_PUSH_BUTTON, DIF_NONE, "&Cancel", 71, 80, 50, 14},
     {1, DIK_DEFAULT_PUSH_BUTTON, DIF_NONE, "&OK", 129, 80, 50, 14},
 };

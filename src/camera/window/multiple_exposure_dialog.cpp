@@ -1,6 +1,6 @@
 // The Multiple Exposure Setup dialog (template 211): how many exposures, whether
-// they are summed into one image or saved as separate files, and the name and
-// format of those files.  The dialog works on copies and hands them to the Camera
+// they are summed into one image or saved as separate files, the name and
+// format of those files, and whether each frame goes into a live stack.  The dialog works on copies and hands them to the Camera
 // only on OK, so Cancel leaves the Camera exactly as it was.
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +9,7 @@
 #include "base/memory.h"
 #include "camera/camera.h"
 #include "camera/window/camera_control_pages.h"
+#include "camera/window/live_stack_window.h"
 #include "image/image.h"
 #include "resources/dialog_templates.h"
 #include "resources/string_table.h"
@@ -26,6 +27,7 @@ constexpr int16_t kCombineItem = 5;
 constexpr int16_t kSeparateItem = 6;
 constexpr int16_t kBrowseItem = 7;
 constexpr int16_t kFileNameItem = 8;
+constexpr int16_t kLiveStackItem = 9;
 constexpr const char* kCountRefused =
     "The number of exposures must be a whole number from 1 to 32767.";
 
@@ -74,6 +76,7 @@ bool Accept(Window* dialog, MultipleSetup* setup) {
                                     ? EXPOSURE_MULTIPLE_COMBINED
                                     : EXPOSURE_MULTIPLE_FILES);
   SetCameraExposureCount(camera, count);
+  SetLiveStacking(GetItemValue(dialog, kLiveStackItem) != 0);
   SetCameraSaveFormat(camera, setup->format);
   SetCameraFileNamePattern(camera, setup->pattern);
   if (!SetCameraSavePath(camera, setup->path)) ShowAlert(ALERT_WARNING, ALERT_OK, FindStringResource(STR_NO_MEMORY));
@@ -86,6 +89,7 @@ void CreateDialog(Window* dialog, MultipleSetup* setup) {
   CheckRadioItem(dialog, kCombineItem, kSeparateItem,
                  camera->exposureMode == EXPOSURE_MULTIPLE_COMBINED ? kCombineItem : kSeparateItem);
   SetItemText(dialog, kFileNameItem, setup->pattern);
+  SetItemValue(dialog, kLiveStackItem, GetLiveStacking() ? 1 : 0);
 }
 
 int32_t MultipleExposureCallback(int16_t event, Window* dialog, int32_t p1, int32_t p2) {
@@ -98,6 +102,7 @@ int32_t MultipleExposureCallback(int16_t event, Window* dialog, int32_t p1, int3
       case kCombineItem:
       case kSeparateItem: CheckRadioItem(dialog, kCombineItem, kSeparateItem, static_cast<int16_t>(p1)); break;
       case kBrowseItem: Browse(dialog, setup); break;
+      case kLiveStackItem: SetItemValue(dialog, kLiveStackItem, GetItemValue(dialog, kLiveStackItem) ? 0 : 1); break;
       case kOkItem:
         if (Accept(dialog, setup)) EndModalDialog(1);
         break;
