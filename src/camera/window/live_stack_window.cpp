@@ -7,14 +7,13 @@
 #include "display/window/image_window_list.h"
 #include "image/fits_image.h"
 #include "image/image.h"
-#include "process/live_stack.h"
 
 namespace quillet {
 namespace {
 
 // Process-wide: the dialog's choice and the run's stack with its window.
 struct LiveStackState {
-  bool on = false;
+  LiveStackOptions options = {false, LIVE_MEAN, 0.0};
   LiveStack* stack = nullptr;
   Window* window = nullptr;
 };
@@ -75,12 +74,12 @@ void ShowStack(const LiveStack* stack) {
 
 }  // namespace
 
-bool GetLiveStacking() { return State().on; }
+const LiveStackOptions& GetLiveStackOptions() { return State().options; }
 
-void SetLiveStacking(bool on) { State().on = on; }
+void SetLiveStackOptions(const LiveStackOptions& options) { State().options = options; }
 
 bool IsLiveStackRun(const Camera* camera) {
-  return State().on &&
+  return State().options.on &&
          (camera->exposureMode == EXPOSURE_MULTIPLE_COMBINED || camera->exposureMode == EXPOSURE_MULTIPLE_FILES);
 }
 
@@ -89,7 +88,7 @@ void AddToLiveStack(Window* window) {
   const Image* frame = GetImageWindowImage(window);
   if (!frame) return;
   if (!state.stack) {
-    state.stack = CreateLiveStack(LIVE_MEAN, 0.0);
+    state.stack = CreateLiveStack(state.options.method, state.options.hfrLimit);
     state.window = nullptr;
     if (!state.stack) return;
   }

@@ -6,13 +6,21 @@
 #pragma once
 
 #include "camera/camera.h"
+#include "process/live_stack.h"
 #include "toolkit/toolkit.h"
 
 namespace quillet {
 
-// The "Live stack" choice of the Multiple Exposure Setup dialog, kept for the run.
-bool GetLiveStacking();
-void SetLiveStacking(bool on);
+// The live-stack choices of the Multiple Exposure Setup dialog, kept for the
+// run of the program: on or off, how frames combine, and the median half-flux
+// radius above which a frame is left out (0: none).
+struct LiveStackOptions {
+  bool on;
+  LiveStackMethod method;
+  double hfrLimit;
+};
+const LiveStackOptions& GetLiveStackOptions();
+void SetLiveStackOptions(const LiveStackOptions& options);
 
 // Whether the camera's run feeds a live stack: the choice is on and the mode is
 // one of the Multiple Exposure modes.

@@ -28,8 +28,14 @@ constexpr int16_t kSeparateItem = 6;
 constexpr int16_t kBrowseItem = 7;
 constexpr int16_t kFileNameItem = 8;
 constexpr int16_t kLiveStackItem = 9;
+constexpr int16_t kMethodItem = 10;
+constexpr int16_t kHfrLimitItem = 12;
+// The method list's entries, in the order of LiveStackMethod.
+constexpr const char* kMethodNames[] = {"Running mean", "Running sigma-clipped mean"};
 constexpr const char* kCountRefused =
     "The number of exposures must be a whole number from 1 to 32767.";
+constexpr const char* kHfrLimitRefused =
+    "The HFR limit must be a number of pixels above 0, or empty to keep every frame.";
 
 struct MultipleSetup {
   Camera* camera;
@@ -64,6 +70,22 @@ void Browse(Window* dialog, MultipleSetup* setup) {
   setup->format = FormatOfSaveFilter(filter, setup->format);
 }
 
+// The HFR limit typed in item 12: 0 when empty; false when it is no limit.
+bool TypedHfrLimit(Window* dialog, double* limit) {
+  char text[256];
+  GetItemText(dialog, kHfrLimitItem, text);
+  char* end = nullptr;
+  const char* start = text;
+  while (*start == ' ') ++start;
+  if (*start == '\0') {
+    *limit = 0.0;
+    return true;
+  }
+  *limit = std::strtod(start, &end);
+  while (end && *end == ' ') ++end;
+  return end != start && end && *end == '\0' && *limit > 0.0 && *limit < 1e6;
+}
+
 bool Accept(Window* dialog, MultipleSetup* setup) {
   const int16_t count = TypedCount(dialog);
   if (count < 1) {
@@ -71,12 +93,19 @@ bool Accept(Window* dialog, MultipleSetup* setup) {
     ShowAlert(ALERT_WARNING, ALERT_OK, kCountRefused);
     return false;
   }
+  double hfrLimit = 0.0;
+  if (!TypedHfrLimit(dialog, &hfrLimit)) {
+    ShowAlert(ALERT_WARNING, ALERT_OK, kHfrLimitRefused);
+    return false;
+  }
   Camera* camera = setup->camera;
   SetCameraExposureMode(camera, GetSelectedRadioItem(dialog, kCombineItem, kSeparateItem) == kCombineItem
                                     ? EXPOSURE_MULTIPLE_COMBINED
                                     : EXPOSURE_MULTIPLE_FILES);
   SetCameraExposureCount(camera, count);
-  SetLiveStacking(GetItemValue(dialog, kLiveStackItem) != 0);
+  SetLiveStackOptions({GetItemValue(dialog, kLiveStackItem) != 0,
+                       GetItemValue(dialog, kMethodItem) == LIVE_SIGMA_CLIPPED_MEAN ? LIVE_SIGMA_CLIPPED_MEAN : LIVE_MEAN,
+                       hfrLimit});
   SetCameraSaveFormat(camera, setup->format);
   SetCameraFileNamePattern(camera, setup->pattern);
   if (!SetCameraSavePath(camera, setup->path)) ShowAlert(ALERT_WARNING, ALERT_OK, FindStringResource(STR_NO_MEMORY));
@@ -89,7 +118,12 @@ void CreateDialog(Window* dialog, MultipleSetup* setup) {
   CheckRadioItem(dialog, kCombineItem, kSeparateItem,
                  camera->exposureMode == EXPOSURE_MULTIPLE_COMBINED ? kCombineItem : kSeparateItem);
   SetItemText(dialog, kFileNameItem, setup->pattern);
-  SetItemValue(dialog, kLiveStackItem, GetLiveStacking() ? 1 : 0);
+  const LiveStackOptions& live = GetLiveStackOptions();
+  SetItemValue(dialog, kLiveStackItem, live.on ? 1 : 0);
+  Control* methods = GetItemControl(dialog, kMethodItem);
+  for (int16_t i = 0; i < 2; ++i) InsertComboItem(methods, static_cast<int16_t>(i + 1), kMethodNames[i]);
+  SetItemValue(dialog, kMethodItem, live.method);
+  if (live.hfrLimit > 0.0) SetItemNumber(dialog, kHfrLimitItem, "%g", live.hfrLimit);
 }
 
 int32_t MultipleExposureCallback(int16_t event, Window* dialog, int32_t p1, int32_t p2) {

@@ -47,7 +47,7 @@ class LiveStackWindowTest : public CameraWindowTest {
     CameraWindowTest::SetUp();
   }
   void TearDown() override {
-    SetLiveStacking(false);
+    SetLiveStackOptions({false, LIVE_MEAN, 0.0});
     CameraWindowTest::TearDown();
     std::ofstream out(demo_, std::ios::binary);
     out.write(original_.data(), static_cast<std::streamsize>(original_.size()));
@@ -71,7 +71,9 @@ TEST_F(LiveStackWindowTest, MultipleExposureRunFillsTheLiveStackWindowFrameByFra
     ClickItem(dialog, 1);
   });
   ChooseComboItem(page, kMode, 4);
-  ASSERT_TRUE(GetLiveStacking());
+  ASSERT_TRUE(GetLiveStackOptions().on);
+  EXPECT_EQ(GetLiveStackOptions().method, LIVE_MEAN);
+  EXPECT_EQ(GetLiveStackOptions().hfrLimit, 0.0);
   ChooseComboItem(page, kDark, 1);  // Never
   TypeItemText(page, kLength, "0.2");
   ClickItem(page, kStart);
@@ -97,6 +99,32 @@ TEST_F(LiveStackWindowTest, MultipleExposureRunFillsTheLiveStackWindowFrameByFra
     for (int16_t c = 5; c < kColumns - 5; ++c)
       worst = std::max<double>(worst, std::fabs(GetImageRow(stacked, 0, r)[c] - GetImageRow(frame, 0, r)[c]));
   EXPECT_LT(worst, 0.05);
+}
+
+TEST_F(LiveStackWindowTest, DialogSetsTheMethodAndAnHfrLimitThatLeavesSoftFramesOut) {
+  Window* page = ShowTab(3);
+  ScriptDialog([](Window* dialog) {
+    TypeItemText(dialog, 4, "2");
+    ClickItem(dialog, 5);
+    ClickItem(dialog, 9);
+    ChooseComboItem(dialog, 10, 2);    // Running sigma-clipped mean
+    TypeItemText(dialog, 12, "abc");  // refused: the dialog stays
+    ScriptAlert(ALERT_ANSWER_OK);
+    ClickItem(dialog, 1);
+    TypeItemText(dialog, 12, "0.5");  // below any star's half-flux radius
+    ClickItem(dialog, 1);
+  });
+  ChooseComboItem(page, kMode, 4);
+  EXPECT_NE(std::string(LastAlertText() ? LastAlertText() : "").find("HFR limit"), std::string::npos);
+  EXPECT_EQ(GetLiveStackOptions().method, LIVE_SIGMA_CLIPPED_MEAN);
+  EXPECT_EQ(GetLiveStackOptions().hfrLimit, 0.5);
+  ChooseComboItem(page, kDark, 1);
+  TypeItemText(page, kLength, "0.2");
+  ClickItem(page, kStart);
+  RunUntilIdle(camera);
+  for (Window* w = FirstImageWindow(); w; w = NextImageWindow(w))
+    EXPECT_NE(std::string(GetImageTitle(GetImageWindowImage(w))).rfind("Live Stack", 0), 0u)
+        << "every frame was left out, so no stack was started";
 }
 
 }  // namespace
