@@ -274,7 +274,11 @@ void StartNextExposure(Camera* camera) {
   }
   if (!camera->exposureWindow && !MakeExposureWindow(camera, width, height)) return;
 
-  if (!camera->currentExposureItem) PlanExposureList(camera);
+  if (!camera->currentExposureItem) {
+    // A new run starts a new live stack, whatever became of the last one.
+    EndLiveStack();
+    PlanExposureList(camera);
+  }
   ExposureItem* item = camera->currentExposureItem;
   if (!item) {
     Warn("Can't allocate memory for new exposure list!");

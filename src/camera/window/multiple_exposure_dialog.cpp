@@ -27,9 +27,9 @@ constexpr int16_t kCombineItem = 5;
 constexpr int16_t kSeparateItem = 6;
 constexpr int16_t kBrowseItem = 7;
 constexpr int16_t kFileNameItem = 8;
-constexpr int16_t kLiveStackItem = 9;
-constexpr int16_t kMethodItem = 10;
-constexpr int16_t kHfrLimitItem = 12;
+constexpr int16_t kLiveStackItem = 13;
+constexpr int16_t kMethodItem = 14;
+constexpr int16_t kHfrLimitItem = 16;
 // The method list's entries, in the order of LiveStackMethod.
 constexpr const char* kMethodNames[] = {"Running mean", "Running sigma-clipped mean"};
 constexpr const char* kCountRefused =
@@ -70,7 +70,7 @@ void Browse(Window* dialog, MultipleSetup* setup) {
   setup->format = FormatOfSaveFilter(filter, setup->format);
 }
 
-// The HFR limit typed in item 12: 0 when empty; false when it is no limit.
+// The HFR limit typed in item 16: 0 when empty; false when it is no limit.
 bool TypedHfrLimit(Window* dialog, double* limit) {
   char text[256];
   GetItemText(dialog, kHfrLimitItem, text);

@@ -67,7 +67,7 @@ TEST_F(LiveStackWindowTest, MultipleExposureRunFillsTheLiveStackWindowFrameByFra
   ScriptDialog([](Window* dialog) {
     TypeItemText(dialog, 4, "3");
     ClickItem(dialog, 5);  // combined
-    ClickItem(dialog, 9);  // Live stack
+    ClickItem(dialog, 13);  // Live stack
     ClickItem(dialog, 1);
   });
   ChooseComboItem(page, kMode, 4);
@@ -106,12 +106,12 @@ TEST_F(LiveStackWindowTest, DialogSetsTheMethodAndAnHfrLimitThatLeavesSoftFrames
   ScriptDialog([](Window* dialog) {
     TypeItemText(dialog, 4, "2");
     ClickItem(dialog, 5);
-    ClickItem(dialog, 9);
-    ChooseComboItem(dialog, 10, 2);    // Running sigma-clipped mean
-    TypeItemText(dialog, 12, "abc");  // refused: the dialog stays
+    ClickItem(dialog, 13);
+    ChooseComboItem(dialog, 14, 2);    // Running sigma-clipped mean
+    TypeItemText(dialog, 16, "abc");  // refused: the dialog stays
     ScriptAlert(ALERT_ANSWER_OK);
     ClickItem(dialog, 1);
-    TypeItemText(dialog, 12, "0.5");  // below any star's half-flux radius
+    TypeItemText(dialog, 16, "0.5");  // below any star's half-flux radius
     ClickItem(dialog, 1);
   });
   ChooseComboItem(page, kMode, 4);
