@@ -15,6 +15,7 @@
 #include "camera/window/camera_control_window.h"
 #include "camera/window/exposure_page_items.h"
 #include "camera/window/exposure_replacement.h"
+#include "camera/window/live_stack_window.h"
 #include "display/window/image_window.h"
 #include "display/window/image_window_list.h"
 #include "image/fits_image.h"
@@ -288,6 +289,8 @@ void StartNextExposure(Camera* camera) {
       LetGoOfExposureWindow(camera);
       return;
     }
+    // A new run starts a new live stack, whatever became of the last one.
+    EndLiveStack();
     PlanExposureList(camera);
   }
   ExposureItem* item = camera->currentExposureItem;
@@ -360,6 +363,10 @@ void FinishExposure(Camera* camera) {
   ImageWindow* record = GetImageWindowRecord(window);
   const ImageObject* region =
       camera->exposureMode == EXPOSURE_IMAGE ? nullptr : record->selection;
+  // A live stack takes each frame on its own, where the combined mode would add
+  // it to the frames before: the download sees it as the run's first.
+  const int16_t counter = camera->exposureCounter;
+  if (IsLiveStackRun(camera) && camera->exposureMode == EXPOSURE_MULTIPLE_COMBINED) camera->exposureCounter = 1;
   const int16_t downloaded = DownloadExposure(camera, record->view.image, region);
 
   // The download lets the user interface run: a disconnect (or quit) meanwhile
@@ -367,6 +374,7 @@ void FinishExposure(Camera* camera) {
   // unlinked it; a close has also stopped the sequence, but after Save As the
   // readout is still open and must end here, or the camera stays busy.
   if (GetConnectedCamera() != camera) return;
+  camera->exposureCounter = counter;
   if (camera->exposureWindow != window) {
     if (camera->exposureState == EXPOSURE_DOWNLOADING) StopExposureSequence(camera);
     return;
@@ -374,6 +382,7 @@ void FinishExposure(Camera* camera) {
   ImageChanged(record->view.image);
   // The focus aid: each frame's stars measured as it arrives.
   if (downloaded) RecordAnalysisMeasurement(window);
+  if (downloaded && camera->lightFrame && IsLiveStackRun(camera)) AddToLiveStack(window);
   int16_t position = 0;
   if (QueryCameraFilter(camera, &position) && gFilterColorDisplay)
     SetColorTable(&record->view, FilterColorTable(FilterColorAt(camera, position)));
@@ -388,6 +397,7 @@ void FinishExposure(Camera* camera) {
   EndCameraReadout(camera);
   if (!downloaded) {
     EndExposureSequence(camera);
+    EndLiveStack();
     RefreshExposureStatus(0);
     return;
   }
@@ -396,6 +406,7 @@ void FinishExposure(Camera* camera) {
   if (camera->exposureMode == EXPOSURE_MULTIPLE_FILES) SaveSeparateExposure(camera, window);
   if (!next) {
     EndExposureSequence(camera);
+    EndLiveStack();
     MoveFilter(camera, camera->selectedFilterPosition);
     RefreshExposureStatus(0);
   }
@@ -406,6 +417,7 @@ void StopExposureSequence(Camera* camera) {
   // rows it read stay, and FinishExposure shows them.
   const bool downloading = camera->exposureState == EXPOSURE_DOWNLOADING;
   EndExposureSequence(camera);
+  EndLiveStack();
   MoveFilter(camera, camera->selectedFilterPosition);
   RefreshExposureStatus(0);
   if (camera->exposureWindow && !downloading && !IsWindowShown(camera->exposureWindow))

@@ -1,6 +1,6 @@
 // The Multiple Exposure Setup dialog (template 211): how many exposures, whether
-// they are summed into one image or saved as separate files, and the name and
-// format of those files.  The dialog works on copies and hands them to the Camera
+// they are summed into one image or saved as separate files, the name and
+// format of those files, and whether each frame goes into a live stack.  The dialog works on copies and hands them to the Camera
 // only on OK, so Cancel leaves the Camera exactly as it was.
 //
 // The name is a pattern the user types or picks with Browse; its number
@@ -19,6 +19,7 @@
 #include "base/memory.h"
 #include "camera/camera.h"
 #include "camera/window/camera_control_pages.h"
+#include "camera/window/live_stack_window.h"
 #include "image/image.h"
 #include "resources/dialog_templates.h"
 #include "resources/string_table.h"
@@ -49,8 +50,15 @@ struct FormatExtension {
 constexpr FormatExtension kExtensions[] = {
     {FMT_FITS, ".fit"}, {FMT_GIF, ".gif"}, {FMT_JPEG, ".jpg"}, {FMT_TIFF, ".tif"}, {FMT_TIFF16, ".tif"}, {FMT_BMP, ".bmp"},
 };
+constexpr int16_t kLiveStackItem = 13;
+constexpr int16_t kMethodItem = 14;
+constexpr int16_t kHfrLimitItem = 16;
+// The method list's entries, in the order of LiveStackMethod.
+constexpr const char* kMethodNames[] = {"Running mean", "Running sigma-clipped mean"};
 constexpr const char* kCountRefused =
     "The number of exposures must be a whole number from 1 to 32767.";
+constexpr const char* kHfrLimitRefused =
+    "The HFR limit must be a number of pixels above 0, or empty to keep every frame.";
 
 struct MultipleSetup {
   Camera* camera;
@@ -121,6 +129,22 @@ void Browse(Window* dialog, MultipleSetup* setup) {
   ShowFolder(dialog, setup);
 }
 
+// The HFR limit typed in item 16: 0 when empty; false when it is no limit.
+bool TypedHfrLimit(Window* dialog, double* limit) {
+  char text[256];
+  GetItemText(dialog, kHfrLimitItem, text);
+  char* end = nullptr;
+  const char* start = text;
+  while (*start == ' ') ++start;
+  if (*start == '\0') {
+    *limit = 0.0;
+    return true;
+  }
+  *limit = std::strtod(start, &end);
+  while (end && *end == ' ') ++end;
+  return end != start && end && *end == '\0' && *limit > 0.0 && *limit < 1e6;
+}
+
 bool Accept(Window* dialog, MultipleSetup* setup) {
   const int16_t count = TypedCount(dialog);
   if (count < 1) {
@@ -128,11 +152,19 @@ bool Accept(Window* dialog, MultipleSetup* setup) {
     ShowAlert(ALERT_WARNING, ALERT_OK, kCountRefused);
     return false;
   }
+  double hfrLimit = 0.0;
+  if (!TypedHfrLimit(dialog, &hfrLimit)) {
+    ShowAlert(ALERT_WARNING, ALERT_OK, kHfrLimitRefused);
+    return false;
+  }
   Camera* camera = setup->camera;
   SetCameraExposureMode(camera, GetSelectedRadioItem(dialog, kCombineItem, kSeparateItem) == kCombineItem
                                     ? EXPOSURE_MULTIPLE_COMBINED
                                     : EXPOSURE_MULTIPLE_FILES);
   SetCameraExposureCount(camera, count);
+  SetLiveStackOptions({GetItemValue(dialog, kLiveStackItem) != 0,
+                       GetItemValue(dialog, kMethodItem) == LIVE_SIGMA_CLIPPED_MEAN ? LIVE_SIGMA_CLIPPED_MEAN : LIVE_MEAN,
+                       hfrLimit});
   SetCameraSaveFormat(camera, setup->format);
   char typed[256];
   GetItemText(dialog, kFileNameItem, typed);
@@ -151,6 +183,12 @@ void CreateDialog(Window* dialog, MultipleSetup* setup) {
                  camera->exposureMode == EXPOSURE_MULTIPLE_COMBINED ? kCombineItem : kSeparateItem);
   SetItemText(dialog, kFileNameItem, setup->pattern);
   ShowFolder(dialog, setup);
+  const LiveStackOptions& live = GetLiveStackOptions();
+  SetItemValue(dialog, kLiveStackItem, live.on ? 1 : 0);
+  Control* methods = GetItemControl(dialog, kMethodItem);
+  for (int16_t i = 0; i < 2; ++i) InsertComboItem(methods, static_cast<int16_t>(i + 1), kMethodNames[i]);
+  SetItemValue(dialog, kMethodItem, live.method);
+  if (live.hfrLimit > 0.0) SetItemNumber(dialog, kHfrLimitItem, "%g", live.hfrLimit);
 }
 
 int32_t MultipleExposureCallback(int16_t event, Window* dialog, int32_t p1, int32_t p2) {
@@ -163,6 +201,7 @@ int32_t MultipleExposureCallback(int16_t event, Window* dialog, int32_t p1, int3
       case kCombineItem:
       case kSeparateItem: CheckRadioItem(dialog, kCombineItem, kSeparateItem, static_cast<int16_t>(p1)); break;
       case kBrowseItem: Browse(dialog, setup); break;
+      case kLiveStackItem: SetItemValue(dialog, kLiveStackItem, GetItemValue(dialog, kLiveStackItem) ? 0 : 1); break;
       case kOkItem:
         if (Accept(dialog, setup)) EndModalDialog(1);
         break;
