@@ -10,7 +10,9 @@
 # and 1 s hinted.
 # Frames of 1 and 1.5 degrees hold only about 6 and 11 stars of the Tycho-2
 # index files, too few for any solver; they are left out.
-# Usage: bench/plate_solve.sh [BUILD_DIR]   (default build/release)
+# solve-field gives up after PEER_CPULIMIT seconds of processor time (default
+# 120); a frame it did not solve is marked so, its time then a lower bound.
+# Usage: [RUNS=3] [WARMUP=1] bench/plate_solve.sh [BUILD_DIR]   (default build/release)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/release}
@@ -33,22 +35,24 @@ for spec in "${frames[@]}"; do
   high=$(/usr/bin/python3 -c "print($scale / 1.03 * 1.1)")
   hint_ra=$(/usr/bin/python3 -c "print($ra + 0.3)")
   hint_dec=$(/usr/bin/python3 -c "print($dec - 0.2)")
-  peer="solve-field --overwrite --no-plots --new-fits none --cpulimit 120 -D $work/peer-$name"
+  peer="solve-field --overwrite --no-plots --new-fits none --cpulimit ${PEER_CPULIMIT:-120}"
   commands+=(-n "quillet blind $name" "$cli solve $work/$name.fits --blind --timeout 120"
-             -n "solve-field blind $name" "$peer $work/$name.fits"
+             -n "solve-field blind $name" "$peer -D $work/blind-$name $work/$name.fits"
              -n "quillet hinted $name" "$cli solve $work/$name.fits --timeout 120"
-             -n "solve-field hinted $name" "$peer --ra $hint_ra --dec $hint_dec --radius 5 --scale-units arcsecperpix --scale-low $low --scale-high $high $work/$name.fits")
+             -n "solve-field hinted $name" "$peer -D $work/hinted-$name --ra $hint_ra --dec $hint_dec --radius 5 --scale-units arcsecperpix --scale-low $low --scale-high $high $work/$name.fits")
 done
 
-hyperfine --style basic --warmup 1 --runs "${RUNS:-3}" --export-json "$work/times.json" "${commands[@]}"
+hyperfine --style basic --warmup "${WARMUP:-1}" --runs "${RUNS:-3}" --export-json "$work/times.json" "${commands[@]}"
 
-/usr/bin/python3 - "$work/times.json" <<'PY'
-import json, sys
+/usr/bin/python3 - "$work/times.json" "$work" <<'PY'
+import json, os, sys
 results = {r['command']: r['mean'] for r in json.load(open(sys.argv[1]))['results']}
 goals = {'blind': 10.0, 'hinted': 1.0}
 for frame in ('wide', 'narrow'):
     for kind in ('blind', 'hinted'):
         quillet, peer = results[f'quillet {kind} {frame}'], results[f'solve-field {kind} {frame}']
+        solved = os.path.exists(os.path.join(sys.argv[2], f'{kind}-{frame}', f'{frame}.solved'))
         print(f'plate solve {kind} {frame}: quillet {quillet:.2f} s (goal {goals[kind]:.0f} s), '
-              f'solve-field {peer:.2f} s, ratio {quillet / peer:.2f}')
+              f'solve-field {peer:.2f} s{"" if solved else " (did not solve: gave up)"}, '
+              f'ratio {quillet / peer:.2f}')
 PY

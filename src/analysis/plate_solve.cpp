@@ -173,7 +173,7 @@ IndexFolder InspectIndexFolder(const std::string& path) {
   return folder;
 }
 
-// "22'" or "1.5°"-style text for a field size in arcminutes.
+// A field size in arcminutes as the messages write it: "60'".
 std::string FieldSizeText(double arcmin) {
   char text[32];
   std::snprintf(text, sizeof text, "%g'", arcmin);
@@ -268,7 +268,6 @@ void RefineWithCatalogue(const std::string& engine, const std::vector<std::strin
 // --- Running the engine ------------------------------------------------------
 
 struct EngineRun {
-  const std::vector<StarPosition>* stars;
   int width, height;
   PlateSolveHints hints;
   bool usePosition;
@@ -442,7 +441,7 @@ PlateSolveStatus SolveStarList(const std::vector<StarPosition>& stars, int width
       *message = "Can't write the plate solver's files in the temporary folder.";
       return PLATE_ENGINE_FAILED;
     }
-    const EngineRun run = {&used, width, height, hints, usePosition, left};
+    const EngineRun run = {width, height, hints, usePosition, left};
     const double offset = elapsed();
     const ChildResult result =
         RunChildProcess(EngineArguments(engine, folder, run), folder.File("engine.log"), left,
