@@ -173,7 +173,7 @@ IndexFolder InspectIndexFolder(const std::string& path) {
   return folder;
 }
 
-// "22'" or "1.5°"-style text for a field size in arcminutes.
+// A field size in arcminutes as the messages write it: "60'".
 std::string FieldSizeText(double arcmin) {
   char text[32];
   std::snprintf(text, sizeof text, "%g'", arcmin);
@@ -268,7 +268,6 @@ void RefineWithCatalogue(const std::string& engine, const std::vector<std::strin
 // --- Running the engine ------------------------------------------------------
 
 struct EngineRun {
-  const std::vector<StarPosition>* stars;
   int width, height;
   PlateSolveHints hints;
   bool usePosition;
@@ -434,15 +433,19 @@ PlateSolveStatus SolveStarList(const std::vector<StarPosition>& stars, int width
   if (hints.hasPosition) passes.push_back(true);
   passes.push_back(false);
   std::string failure;
+  bool timedOut = false;
   for (const bool usePosition : passes) {
     const double left = settings.timeLimit - elapsed();
-    if (left <= 0) break;
+    if (left <= 0) {
+      timedOut = true;
+      break;
+    }
     TemporaryFolder folder("quillet-solve-");
     if (folder.path().empty() || !WriteEngineFiles(folder, settings.indexFolder, used)) {
       *message = "Can't write the plate solver's files in the temporary folder.";
       return PLATE_ENGINE_FAILED;
     }
-    const EngineRun run = {&used, width, height, hints, usePosition, left};
+    const EngineRun run = {width, height, hints, usePosition, left};
     const double offset = elapsed();
     const ChildResult result =
         RunChildProcess(EngineArguments(engine, folder, run), folder.File("engine.log"), left,
@@ -474,6 +477,7 @@ PlateSolveStatus SolveStarList(const std::vector<StarPosition>& stars, int width
       return PLATE_SOLVED;
     }
     if (result.outcome == CHILD_EXITED && result.exitStatus != 0) failure = LastLogLine(folder.File("engine.log"));
+    timedOut = result.outcome == CHILD_TIMED_OUT;
   }
   if (!failure.empty()) {
     *message = "The plate solver failed: " + failure;
@@ -483,7 +487,9 @@ PlateSolveStatus SolveStarList(const std::vector<StarPosition>& stars, int width
   std::snprintf(text, sizeof text,
                 "No solution found in %.0f s with %d stars; the field may be smaller than %s or the index files "
                 "are missing",
-                std::ceil(elapsed() - 0.05), count,
+                // At the limit, the limit: ending the engine and cleaning up
+                // after it take a moment more.
+                timedOut ? settings.timeLimit : std::ceil(elapsed() - 0.05), count,
                 FieldSizeText(index.smallestFieldArcmin > 0 ? index.smallestFieldArcmin : 22.0).c_str());
   *message = text;
   return PLATE_NO_SOLUTION;

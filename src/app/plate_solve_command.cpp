@@ -63,8 +63,8 @@ void FillDialog(SolveRun* run) {
   SetItemText(d, kIndexFolder, run->settings.indexFolder.c_str());
   SetItemText(d, kStatus,
               hints.hasPosition || hints.hasScale
-                  ? "Hints from the header narrow the search; clear them to search the whole sky."
-                  : "No hints in the header: the whole sky will be searched.");
+                  ? "Hints from the header; clear them for a blind search."
+                  : "No hints in the header: a blind search.");
 }
 
 bool IsBlank(const char* text) {

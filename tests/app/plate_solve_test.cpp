@@ -61,7 +61,8 @@ class PlateSolveTest : public AppTest {
   void SetUp() override {
     AppTest::SetUp();
     ResetPlateSolveDialogValues();
-    folder_ = MakeTestFolder("plate_solve");
+    // ctest runs the cases side by side: a folder each.
+    folder_ = MakeTestFolder(("plate_solve_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())).c_str());
   }
   std::string folder_;
 };
