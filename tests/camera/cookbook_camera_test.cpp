@@ -254,12 +254,12 @@ TEST_F(CookbookTest, RowReadsConvertTheRightCountsAfterTwelveDiscardedClocks) {
 // Expected value of output sample (row y, index k) of a mode from the sky, the
 // exposure length and the dark current.
 double Expected(const CookbookSimulator& sim, int16_t mode, int y, int k, double seconds) {
-  auto rate = [&](int r, int c) { return r < kSimulatedRows ? sim.SkyRate(r, c) + CookbookSimulator::kDarkCountsPerSecond : CookbookSimulator::kDarkCountsPerSecond; };
+  auto rate = [&](int r, int c) { return sim.SkyRate(r, c) + CookbookSimulator::kDarkCountsPerSecond; };
   static const int kWindowFirstRow[9] = {0, 0, 0, 0, 0, 60, 61, 91, 106};
   static const int kWindowFirstColumn[9] = {0, 0, 0, 0, 0, 63, 63, 95, 111};
-  if (mode <= 3) {  // the triple read steps a row before reading: it starts at the CCD's second row
+  if (mode <= 3) {  // whole rows from the first, like mode 4, the last one lit too
     double sum = 0.0;
-    for (int m = 0; m < mode; ++m) sum += rate(y + 1, k * mode + m);
+    for (int m = 0; m < mode; ++m) sum += rate(y, k * mode + m);
     return sum / mode * seconds;
   }
   const int row = y + kWindowFirstRow[mode];

@@ -175,6 +175,8 @@ void CookbookSimulator::Integrate(double seconds, bool sky) {
 }
 
 void CookbookSimulator::StepStorage() {
+  if (!gateOpenedSinceRow_) return;  // the transfer line's barrier is still up
+  gateOpenedSinceRow_ = false;
   // Whatever the gate left in the transfer line drains away as the next row arrives.
   std::swap(transferLine_, storage_.front());
   Row emptied = std::move(storage_.front());
@@ -195,6 +197,7 @@ void CookbookSimulator::StepImage() {
 }
 
 void CookbookSimulator::PulseGate() {
+  gateOpenedSinceRow_ = true;
   for (int i = 0; i < kSimulatedGateBins; ++i) {
     float& cell = transferLine_[3 * i + nextPhase_];
     gate_[i] += cell;

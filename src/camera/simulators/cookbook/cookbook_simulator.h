@@ -9,10 +9,12 @@
 //   storage step (data bit 6 rising) moves the bottom storage row to the transfer
 //   line, an image step (bit 7 rising) moves the image area's bottom row into the
 //   top of the storage area.  A frame transfer of 246 rows leaves the image's
-//   first row in the transfer line and row r + 1 in storage row r, so a read that
-//   loads the transfer line before its storage step (the direct and window reads)
-//   starts at the first row, while the triple read, which steps first, starts at
-//   the second and ends with the empty row above the image;
+//   first row in the transfer line and row r + 1 in storage row r.  The transfer
+//   line takes a row only once the gate has opened since the last one came: a
+//   storage step straight after another (the triple read's leading step after
+//   the frame transfer) moves nothing.  So the direct and window reads, which
+//   gate the transfer line before stepping, and the triple read, which steps
+//   first, all start at the image's first row;
 // - a transfer gate: each rise of data bit 3 moves the next third of the transfer
 //   line's columns (every third from 0, 1 or 2) into 253 gate bins; the serial
 //   phases all high (bits 0-2 = 7) then load the bins into the serial register
@@ -103,6 +105,7 @@ class CookbookSimulator final : public PortBackend {
   Row transferLine_;
   Row gate_;
   int gatePulses_ = 0;
+  bool gateOpenedSinceRow_ = true;  // false from a storage step to the next gate pulse
   int nextPhase_ = 0;
   Row serial_;  // prefix cells then the gate bins
   int serialShifts_ = 0;
