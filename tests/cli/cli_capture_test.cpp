@@ -103,8 +103,9 @@ using Keys = std::map<std::string, std::pair<std::string, std::string>>;
 
 TEST(CliCapture, DemoExposuresCarryEveryKeywordAndPassFitsverify) {
   const int64_t before = GetUtcMilliseconds();
+  // The demonstration sensor is at its setpoint at once: no settling time asked for.
   Result run = Capture({"--camera", "demo", "--length", "1", "--count", "3", "--filter", "1", "--temperature", "-10",
-                        "OUT_%d.fit"});
+                        "--settle", "0", "OUT_%d.fit"});
   const int64_t after = GetUtcMilliseconds();
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 3) << run.out;
