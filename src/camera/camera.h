@@ -159,6 +159,9 @@ struct Camera {
   // exposure; a driver that learns the true start later (a camera reporting it
   // with the image) may overwrite it before the download.
   int64_t exposureStartTime;
+  // 1: a multiple-exposure run waits for the regulated sensor to settle at its
+  // setpoint before its first exposure (exposure/temperature_wait.h).
+  int16_t waitForTemperature;
 };
 
 // Connection and enumeration of the camera's capabilities.

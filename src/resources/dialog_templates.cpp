@@ -139,8 +139,9 @@ constexpr DialogItemTemplate kMultipleExposureItems[] = {
     {6, DIK_RADIO_BUTTON, DIF_NONE, "Save exposures as separate files named:", 7, 43, 148, 10},
     {8, DIK_STATIC_TEXT, DIF_NONE, "", 19, 62, 107, 8},
     {7, DIK_PUSH_BUTTON, DIF_NONE, "&Browse...", 129, 59, 50, 14},
-    {2, DIK_PUSH_BUTTON, DIF_NONE, "&Cancel", 71, 80, 50, 14},
-    {1, DIK_DEFAULT_PUSH_BUTTON, DIF_NONE, "&OK", 129, 80, 50, 14},
+    {9, DIK_CHECK_BOX, DIF_NONE, "&Wait for temperature before the first exposure", 7, 78, 172, 10},
+    {2, DIK_PUSH_BUTTON, DIF_NONE, "&Cancel", 71, 94, 50, 14},
+    {1, DIK_DEFAULT_PUSH_BUTTON, DIF_NONE, "&OK", 129, 94, 50, 14},
 };
 
 // The About box (also the splash): a picture area and an OK button below it.
@@ -264,7 +265,7 @@ constexpr DialogTemplate kTemplates[] = {
      ITEMS_OF(kCameraExposureItems)},
     {DLG_DISPLAY_PAGE, nullptr, "", DF_CHILD, 0, 0, 240, 120, kSansSerif, 8, ITEMS_OF(kDisplayPageItems)},
     {DLG_ANALYSIS_PAGE, nullptr, "", DF_CHILD, 0, 0, 240, 120, kSansSerif, 8, ITEMS_OF(kAnalysisPageItems)},
-    {DLG_MULTIPLE_EXPOSURE, nullptr, "Multiple Exposure Setup", kPopUp, 0, 0, 186, 101, "Tahoma", 8,
+    {DLG_MULTIPLE_EXPOSURE, nullptr, "Multiple Exposure Setup", kPopUp, 0, 0, 186, 115, "Tahoma", 8,
      ITEMS_OF(kMultipleExposureItems)},
     {DLG_INDI_SERVER, nullptr, "INDI Server", kPopUp, 0, 0, 228, 104, kSansSerif, 8, ITEMS_OF(kIndiServerItems)},
     {DLG_ABOUT, nullptr, "", DF_CAPTION, 0, 0, 250, 250, kSansSerif, 8, ITEMS_OF(kAboutItems)},

@@ -1,6 +1,6 @@
 // The Multiple Exposure Setup dialog (template 211): how many exposures, whether
-// they are summed into one image or saved as separate files, and the name and
-// format of those files.  The dialog works on copies and hands them to the Camera
+// they are summed into one image or saved as separate files, the name and format
+// of those files, and whether the run waits for a settled sensor temperature.  The dialog works on copies and hands them to the Camera
 // only on OK, so Cancel leaves the Camera exactly as it was.
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +26,7 @@ constexpr int16_t kCombineItem = 5;
 constexpr int16_t kSeparateItem = 6;
 constexpr int16_t kBrowseItem = 7;
 constexpr int16_t kFileNameItem = 8;
+constexpr int16_t kWaitForTemperatureItem = 9;
 constexpr const char* kCountRefused =
     "The number of exposures must be a whole number from 1 to 32767.";
 
@@ -74,6 +75,7 @@ bool Accept(Window* dialog, MultipleSetup* setup) {
                                     ? EXPOSURE_MULTIPLE_COMBINED
                                     : EXPOSURE_MULTIPLE_FILES);
   SetCameraExposureCount(camera, count);
+  camera->waitForTemperature = GetItemValue(dialog, kWaitForTemperatureItem) ? 1 : 0;
   SetCameraSaveFormat(camera, setup->format);
   SetCameraFileNamePattern(camera, setup->pattern);
   if (!SetCameraSavePath(camera, setup->path)) ShowAlert(ALERT_WARNING, ALERT_OK, FindStringResource(STR_NO_MEMORY));
@@ -86,6 +88,9 @@ void CreateDialog(Window* dialog, MultipleSetup* setup) {
   CheckRadioItem(dialog, kCombineItem, kSeparateItem,
                  camera->exposureMode == EXPOSURE_MULTIPLE_COMBINED ? kCombineItem : kSeparateItem);
   SetItemText(dialog, kFileNameItem, setup->pattern);
+  // Waiting needs a sensor that regulates.
+  SetItemValue(dialog, kWaitForTemperatureItem, camera->waitForTemperature == 1 ? 1 : 0);
+  EnableItem(dialog, kWaitForTemperatureItem, CameraHasRegulation(const_cast<Camera*>(camera)));
 }
 
 int32_t MultipleExposureCallback(int16_t event, Window* dialog, int32_t p1, int32_t p2) {
@@ -98,6 +103,9 @@ int32_t MultipleExposureCallback(int16_t event, Window* dialog, int32_t p1, int3
       case kCombineItem:
       case kSeparateItem: CheckRadioItem(dialog, kCombineItem, kSeparateItem, static_cast<int16_t>(p1)); break;
       case kBrowseItem: Browse(dialog, setup); break;
+      case kWaitForTemperatureItem:
+        SetItemValue(dialog, kWaitForTemperatureItem, GetItemValue(dialog, kWaitForTemperatureItem) ? 0 : 1);
+        break;
       case kOkItem:
         if (Accept(dialog, setup)) EndModalDialog(1);
         break;
