@@ -17,13 +17,7 @@ namespace {
 std::string HeaderLines(const std::vector<std::string>& paths) {
   std::string command = "/usr/bin/python3 " QUILLET_SOURCE_DIR "/tests/cli/indi_header_oracle.py";
   for (const std::string& path : paths) command += " " + Quoted(path);
-  FILE* oracle = popen(command.c_str(), "r");
-  if (!oracle) return {};
-  std::string lines;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, oracle)) lines += buffer;
-  pclose(oracle);
-  return lines;
+  return CommandOutput(command);
 }
 
 TEST(CliCaptureIndi, WritesTheFilesWithTheirMetadataFromTheSimulator) {
@@ -103,13 +97,7 @@ std::string Temperatures(const std::vector<std::string>& paths) {
                         "for p in sys.argv[1:]:\n"
                         "    h = fits.getheader(p); print(h[\"SET-TEMP\"], h[\"CCD-TEMP\"])'";
   for (const std::string& path : paths) command += " " + Quoted(path);
-  FILE* oracle = popen(command.c_str(), "r");
-  if (!oracle) return {};
-  std::string lines;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, oracle)) lines += buffer;
-  pclose(oracle);
-  return lines;
+  return CommandOutput(command);
 }
 
 // The simulated CCD starts at 0 C and cools about a degree in a few seconds:

@@ -91,12 +91,7 @@ std::string FrameSpread(const fs::path& path) {
                               " -c 'import sys, numpy; from astropy.io import fits; d = fits.getdata(sys.argv[1]);"
                               " print(\"spread %.1f\" % numpy.ptp(d.astype(float)))' " +
                               Quoted(path.string()) + " 2>&1";
-  std::FILE* pipe = popen(command.c_str(), "r");
-  std::string output;
-  char buffer[512];
-  while (pipe && std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-  if (pipe) pclose(pipe);
-  return output;
+  return CommandOutput(command);
 }
 
 using Keys = std::map<std::string, std::pair<std::string, std::string>>;
