@@ -2,6 +2,7 @@
 #include "camera/camera.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -375,6 +376,31 @@ int16_t CopyCameraListName(Camera* camera, const char* const* names, int count, 
   if (index < 1 || index > count) return 0;
   std::snprintf(camera->name, sizeof camera->name, "%s", names[index - 1]);
   return 1;
+}
+
+uint16_t CameraSampleValue(float sample) {
+  if (!(std::fabs(sample) < 9.2e18f)) return 0;
+  return static_cast<uint16_t>(static_cast<int64_t>(sample));
+}
+
+namespace {
+
+template <typename Sample, typename Convert>
+void CopyColumns(Camera* camera, const Sample* row, int width, Convert convert) {
+  for (int k = 0; k < camera->pixelCount; ++k) {
+    const int column = camera->firstColumn + k;
+    camera->lineBuffer[k] = row && column >= 0 && column < width ? convert(row[column]) : 0;
+  }
+}
+
+}  // namespace
+
+void CopyRequestedColumns(Camera* camera, const uint16_t* row, int width) {
+  CopyColumns(camera, row, width, [](uint16_t sample) { return sample; });
+}
+
+void CopyRequestedColumns(Camera* camera, const float* row, int width) {
+  CopyColumns(camera, row, width, CameraSampleValue);
 }
 
 }  // namespace quillet

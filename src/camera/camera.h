@@ -67,6 +67,17 @@ enum FrameStatus : int16_t {
 // `names` (`count` entries) into the Camera's name; 0 past either end.
 int16_t CopyCameraListName(Camera* camera, const char* const* names, int count, int16_t index);
 
+// A sample as a camera's 16-bit converter delivers it: truncated toward zero and
+// kept in 16 bits, so 0..65535 come back unchanged and other values wrap; values
+// no integer can hold (NaN, infinities, beyond 2^63) give 0.
+uint16_t CameraSampleValue(float sample);
+
+// For drivers answering CAM_READ_LINE from a whole row they hold (`width`
+// samples): copies the asked columns (first column, pixel count) into the line
+// buffer, which holds only those, and 0 for columns outside the row.
+void CopyRequestedColumns(Camera* camera, const uint16_t* row, int width);
+void CopyRequestedColumns(Camera* camera, const float* row, int width);  // through CameraSampleValue
+
 // 1 success; 0 failure, no such list entry, or a command the driver does not handle.
 using CameraDriver = int16_t (*)(int16_t command, Camera* camera);
 
@@ -162,6 +173,9 @@ struct Camera {
   // exposure; a driver that learns the true start later (a camera reporting it
   // with the image) may overwrite it before the download.
   int64_t exposureStartTime;
+  // 1: a multiple-exposure run waits for the regulated sensor to settle at its
+  // setpoint before its first exposure (exposure/temperature_wait.h).
+  int16_t waitForTemperature;
 };
 
 // Connection and enumeration of the camera's capabilities.

@@ -3,7 +3,8 @@
 // Camera Control window (camera/exposure_steps.h).
 //
 //   capture --camera NAME [--indi HOST:PORT --device DEV [--wheel DEV]] [--mode N]
-//           [--length S] [--count N] [--dark] [--filter N|NAME] [--temperature T] [--verbose] OUT_PATTERN
+//           [--length S] [--count N] [--dark] [--filter N|NAME] [--verbose]
+//           [--temperature T [--settle S] [--tolerance C] [--wait-limit S] [--cooler-off-at-end]] OUT_PATTERN
 //
 // One exposure (the default) is written to OUT_PATTERN as given.  Several are the
 // Multiple Exposure setup's separate files: OUT_PATTERN's file name is the name
@@ -24,6 +25,7 @@
 #include <thread>
 
 #include "base/file_paths.h"
+#include "base/ticks.h"
 #include "camera/camera.h"
 #include "camera/camera_tables.h"
 #include "camera/camera_user_interface.h"
@@ -31,6 +33,7 @@
 #include "camera/exposure/exposure_file_name.h"
 #include "camera/exposure/exposure_list.h"
 #include "camera/exposure/exposure_steps.h"
+#include "camera/exposure/temperature_wait.h"
 #include "cli/cli_capture_options.h"
 #include "cli/cli_commands.h"
 #include "image/fits_file.h"
@@ -42,6 +45,8 @@ namespace quillet {
 namespace {
 
 constexpr int kPollMilliseconds = 10;
+constexpr int kTemperaturePollMilliseconds = 250;
+constexpr uint32_t kProgressIntervalMs = 5000;
 constexpr std::size_t kPathCapacity = 4096;
 // The shutter messages name the alert's OK button; here the terminal stands in for it.
 constexpr const char* kPressEnter = "(Press Enter for OK.)";
@@ -238,13 +243,53 @@ int SetUpCamera(CaptureRun* run) {
   return CLI_OK;
 }
 
-// Everything under way stops, the filter goes back, and the camera is let go as
-// the Setup page's Disconnect does (regulation switched off).
+// Waits until the sensor has settled at the setpoint, with a progress line now
+// and then; a CliStatus.
+int WaitForTemperature(CaptureRun* run) {
+  const CaptureSettings& settings = *run->settings;
+  TemperatureWait wait;
+  wait.tolerance = settings.tolerance;
+  wait.settleMs = static_cast<uint32_t>(settings.settleSeconds * 1000.0f);
+  wait.limitMs = static_cast<uint32_t>(settings.waitLimitSeconds * 1000.0f);
+  BeginTemperatureWait(&wait, GetTickCount());
+  uint32_t lastProgress = GetTickCount() - kProgressIntervalMs;
+  char text[256];
+  for (;;) {
+    if (gInterrupted) return CLI_INTERRUPTED;
+    const uint32_t now = GetTickCount();
+    switch (CheckTemperatureWait(run->camera, &wait, now)) {
+      case TEMPERATURE_SETTLED:
+        std::fprintf(stderr, "The sensor has settled at %.1f C (setpoint %.1f C).\n", static_cast<double>(wait.imager),
+                     static_cast<double>(wait.setpoint));
+        return CLI_OK;
+      case TEMPERATURE_UNREADABLE:
+        std::fprintf(stderr, "The camera's temperature can't be read.\n");
+        return CLI_CAMERA_FAILED;
+      case TEMPERATURE_TIMED_OUT:
+        std::fprintf(stderr, "The sensor did not settle within %.1f C of %.1f C in %.0f s; it is at %.1f C.\n",
+                     static_cast<double>(wait.tolerance), static_cast<double>(wait.setpoint),
+                     static_cast<double>(settings.waitLimitSeconds), static_cast<double>(wait.imager));
+        return CLI_CAMERA_FAILED;
+      default:
+        break;
+    }
+    if (now - lastProgress >= kProgressIntervalMs) {
+      DescribeTemperatureWait(wait, now, text, sizeof text);
+      std::fprintf(stderr, "%s\n", text);
+      lastProgress = now;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(kTemperaturePollMilliseconds));
+  }
+}
+
+// Everything under way stops, the filter goes back, and the camera is let go;
+// regulation stays as the user set it unless --cooler-off-at-end asks to switch
+// it off (a cooled camera is often left cold between runs).
 void FinishCapture(CaptureRun* run) {
   Camera* camera = run->camera;
   EndExposureSequence(camera);
   SetCameraFilter(camera, camera->selectedFilterPosition, 1);
-  if (CameraHasRegulation(camera)) SetCameraRegulation(camera, 0, 0.0f);
+  if (run->settings->coolerOffAtEnd && CameraHasRegulation(camera)) SetCameraRegulation(camera, 0, 0.0f);
   CloseCamera(camera);
   if (run->image) DestroyImage(run->image);
 }
@@ -269,6 +314,7 @@ int RunCaptureCommand(int argc, char** argv) {
     return CLI_CAMERA_FAILED;
   }
   int status = SetUpCamera(&run);
+  if (status == CLI_OK && settings.hasTemperature) status = WaitForTemperature(&run);
   while (status == CLI_OK && run.camera->currentExposureItem) {
     status = TakeExposure(&run);
     if (status == CLI_OK) AdvanceExposureList(run.camera);

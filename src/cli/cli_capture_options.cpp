@@ -108,6 +108,20 @@ bool SetTemperature(CaptureSettings* s, const char* value) {
   return ParseFinite(value, &s->temperature);
 }
 
+bool SetSettle(CaptureSettings* s, const char* value) {
+  return ParseFinite(value, &s->settleSeconds) && s->settleSeconds >= 0.0f && s->settleSeconds <= 86400.0f;
+}
+bool SetTolerance(CaptureSettings* s, const char* value) {
+  return ParseFinite(value, &s->tolerance) && s->tolerance > 0.0f;
+}
+bool SetWaitLimit(CaptureSettings* s, const char* value) {
+  return ParseFinite(value, &s->waitLimitSeconds) && s->waitLimitSeconds > 0.0f && s->waitLimitSeconds <= 86400.0f;
+}
+bool SetCoolerOffAtEnd(CaptureSettings* s, const char*) {
+  s->coolerOffAtEnd = true;
+  return true;
+}
+
 bool SetIndiServer(CaptureSettings* s, const char* value) {
   s->indiServer = value;
   return true;
@@ -132,6 +146,8 @@ constexpr CaptureOption kCaptureOptions[] = {
     {"--camera", true, SetCamera}, {"--mode", true, SetMode},     {"--length", true, SetLength},
     {"--count", true, SetCount},   {"--dark", false, SetDark},    {"--filter", true, SetFilter},
     {"--temperature", true, SetTemperature}, {"--verbose", false, SetVerbose},
+    {"--settle", true, SetSettle},           {"--tolerance", true, SetTolerance},
+    {"--wait-limit", true, SetWaitLimit},    {"--cooler-off-at-end", false, SetCoolerOffAtEnd},
     {"--indi", true, SetIndiServer},      {"--device", true, SetIndiDevice},
     {"--wheel", true, SetIndiWheel},
 };

@@ -21,8 +21,12 @@ struct CaptureSettings {
   bool dark = false;             // --dark: dark frames instead of light ones
   const char* filter = nullptr;  // --filter: a position's number or name; none leaves the filter device out
   bool verbose = false;          // --verbose: the INDI client library's own messages too
-  bool hasTemperature = false;   // --temperature: regulation on at this setpoint
+  bool hasTemperature = false;   // --temperature: regulation on at this setpoint, then a wait
   float temperature = 0.0f;
+  float settleSeconds = 30.0f;   // --settle: how long the sensor must stay within the tolerance
+  float tolerance = 0.5f;        // --tolerance: degrees C either side of the setpoint
+  float waitLimitSeconds = 1800.0f;  // --wait-limit: when to give up waiting
+  bool coolerOffAtEnd = false;   // --cooler-off-at-end: regulation off when done
   const char* output = nullptr;  // OUT_PATTERN
   // Options of one camera family follow here.
   const char* indiServer = nullptr;  // --indi HOST[:PORT]

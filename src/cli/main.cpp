@@ -37,7 +37,8 @@ constexpr CliCommandEntry kCommands[] = {
     {"histogram", RunHistogramCommand, "IN L,T,R,B OUT.txt"},
     {"capture", RunCaptureCommand,
      "--camera NAME [--indi HOST:PORT --device DEV [--wheel DEV]] [--mode N] [--length S] [--count N]\n"
-     "        [--dark] [--filter N|NAME] [--temperature T] [--verbose] OUT_PATTERN\n"
+     "        [--dark] [--filter N|NAME] [--verbose]\n"
+     "        [--temperature T [--settle S] [--tolerance C] [--wait-limit S] [--cooler-off-at-end]] OUT_PATTERN\n"
      "  NAME: demo, cookbook-sim, cookbook, st7, st7-tracking, st8, st8-tracking, st5c, st237, pixcel255,\n"
      "        pixcel237, indi, or a camera type's name; OUT_PATTERN's %d is the exposure number when --count > 1"},
     {"mosaic", RunMosaicCommand, "A B OUT [--bitpix N]", true},

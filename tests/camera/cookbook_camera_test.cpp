@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -254,12 +256,12 @@ TEST_F(CookbookTest, RowReadsConvertTheRightCountsAfterTwelveDiscardedClocks) {
 // Expected value of output sample (row y, index k) of a mode from the sky, the
 // exposure length and the dark current.
 double Expected(const CookbookSimulator& sim, int16_t mode, int y, int k, double seconds) {
-  auto rate = [&](int r, int c) { return r < kSimulatedRows ? sim.SkyRate(r, c) + CookbookSimulator::kDarkCountsPerSecond : CookbookSimulator::kDarkCountsPerSecond; };
+  auto rate = [&](int r, int c) { return sim.SkyRate(r, c) + CookbookSimulator::kDarkCountsPerSecond; };
   static const int kWindowFirstRow[9] = {0, 0, 0, 0, 0, 60, 61, 91, 106};
   static const int kWindowFirstColumn[9] = {0, 0, 0, 0, 0, 63, 63, 95, 111};
-  if (mode <= 3) {  // the triple read steps a row before reading: it starts at the CCD's second row
+  if (mode <= 3) {  // whole rows from the first, like mode 4, the last one lit too
     double sum = 0.0;
-    for (int m = 0; m < mode; ++m) sum += rate(y + 1, k * mode + m);
+    for (int m = 0; m < mode; ++m) sum += rate(y, k * mode + m);
     return sum / mode * seconds;
   }
   const int row = y + kWindowFirstRow[mode];
@@ -345,6 +347,149 @@ TEST_F(CookbookTest, SimulatorFlagsWhatTheCameraWouldPunish) {
                                              "sample held less than 4 us after its serial clock",
                                              "a prefix cell read as a pixel: too few discarded serial clocks"};
   EXPECT_EQ(fresh.Violations(), expected);
+}
+
+// The camera's start, end and a mode-4 row, written out here from the camera's
+// documented sequences (not from the driver), with knobs for the mutations a
+// careless driver could make.  Unmutated, the simulator finds nothing wrong;
+// each mutant must be caught.
+struct CookbookSequence {
+  int clearASteps = 248;
+  int clearBSteps = 242;
+  int flushSteps = 274;
+  unsigned strobeHighMicroseconds = 4;
+  unsigned beforeBiasMicroseconds = 12;
+};
+
+class SequencePlayer {
+ public:
+  SequencePlayer(CookbookSimulator& camera, const CookbookSequence& sequence) : camera_(camera), s_(sequence) {
+    std::string error;
+    camera_.Open(kBase, error);
+  }
+  void Start() {
+    for (int pass = 0; pass < 3; ++pass) ClearAndMeasureBias();
+    ClearA(), Flush(), ClearB();
+    Control(2);
+    for (int k = 0; k < 5; ++k) ClearA(), Flush(), ClearB(), Control(0);
+  }
+  void End() {
+    Control(2);
+    ClearA();
+    for (int k = 0; k < 246; ++k) Data({0x08, 0x48, 0xC7, 0x87});
+  }
+  void ReadDirectRow() {
+    Control(2);
+    Data({0x08, 0x00, 0x08, 0x00, 0x08, 0x07, 0x40, 0x00});
+    Control(2);
+    for (int k = 0; k < 12; ++k) SerialClock();
+    for (int i = 0; i < 253; ++i) SerialClock(), Convert();
+  }
+
+ private:
+  void Control(uint8_t value) { camera_.WriteByte(kBase + 2, value); }
+  void Data(std::initializer_list<uint8_t> values) {
+    for (uint8_t value : values) camera_.WriteByte(kBase, value);
+  }
+  void Status() { camera_.ReadByte(kBase + 1); }
+  void SerialClock() { Data({0x00, 0x01, 0x00, 0x02, 0x00, 0x04}); }
+  void ClearA() {
+    Control(2);
+    Data({0x00});
+    for (int k = 0; k < s_.clearASteps; ++k) Data({0x08, 0x48, 0x47, 0x07});
+    Data({0x00});
+  }
+  void ClearB() {
+    Control(2);
+    Data({0x00});
+    for (int k = 0; k < s_.clearBSteps; ++k) Data({0x08, 0x48, 0xC7, 0x87});
+    Data({0x00});
+  }
+  void Flush() {
+    Control(2);
+    Data({0x00});
+    for (int k = 0; k < s_.flushSteps; ++k) Data({0x01, 0x02, 0x04});
+    Data({0x00});
+  }
+  void Convert() {
+    Control(3);
+    DelayMicroseconds(s_.strobeHighMicroseconds);
+    Control(2);
+    DelayMicroseconds(7);
+    Control(3);
+    for (uint8_t select : {0x10, 0x20, 0x30}) Data({select}), Status();
+  }
+  void ClearAndMeasureBias() {
+    Control(2);
+    ClearA(), Flush(), ClearB();
+    Control(2);
+    Data({0x08, 0x00, 0x07, 0x00});
+    Flush();
+    SerialClock(), SerialClock();
+    DelayMicroseconds(s_.beforeBiasMicroseconds);
+    Control(2);
+    DelayMicroseconds(4);
+    Control(3);
+    Data({0x04});
+    DelayMicroseconds(7);
+    Data({0x00, 0x21}), Status(), Data({0x00, 0x12}), Status(), Data({0x00, 0x34}), Status();
+    Data({0x00, 0x01, 0x00, 0x02, 0x00});
+    for (int k = 0; k < 12; ++k) Data({0x05});
+    Control(2);
+    DelayMicroseconds(4);
+    Control(3);
+    Data({0x05});
+    DelayMicroseconds(7);
+    Data({0x00, 0x21}), Status(), Data({0x00, 0x12}), Status(), Data({0x34}), Status();
+  }
+
+  CookbookSimulator& camera_;
+  const CookbookSequence s_;
+};
+
+// Each violation once, in the order first seen.
+std::vector<std::string> Distinct(const std::vector<std::string>& violations) {
+  std::vector<std::string> distinct;
+  for (const std::string& violation : violations)
+    if (std::find(distinct.begin(), distinct.end(), violation) == distinct.end()) distinct.push_back(violation);
+  return distinct;
+}
+
+TEST(CookbookSimulatorTest, MutatedSequencesAreCaughtAndTheDocumentedOneIsNot) {
+  struct Mutant {
+    const char* name;
+    CookbookSequence sequence;
+    std::vector<std::string> expected;
+  };
+  CookbookSequence noStrobeWait, noBiasWait, shortClearA, shortClearB, shortFlush;
+  noStrobeWait.strobeHighMicroseconds = 0;
+  noBiasWait.beforeBiasMicroseconds = 0;
+  shortClearA.clearASteps = 200;
+  shortClearB.clearBSteps = 200;
+  shortFlush.flushSteps = 273;
+  const std::string heldEarly = "sample held less than 4 us after its serial clock";
+  const Mutant mutants[] = {
+      {"as documented", CookbookSequence{}, {}},
+      {"no 4 us strobe wait", noStrobeWait, {heldEarly}},
+      {"no 12 us wait before the bias", noBiasWait, {heldEarly}},
+      {"clear A of 200", shortClearA,
+       {"clear A of 200 storage rows, not 248: charge stays in the storage area"}},
+      {"clear B of 200", shortClearB,
+       {"image area shifted 200 rows, not 242: charge of the last exposure stays"}},
+      {"flush of 273", shortFlush,
+       {"serial flush of 273 shifts, not 274: charge stays in the serial register"}},
+  };
+  for (const Mutant& mutant : mutants) {
+    SCOPED_TRACE(mutant.name);
+    CookbookSimulator camera(PatternSky());
+    camera.SetExposureClock(TestClock);
+    SequencePlayer player(camera, mutant.sequence);
+    player.Start();
+    gSeconds += 1.0;
+    player.End();
+    for (int row = 0; row < 3; ++row) player.ReadDirectRow();
+    EXPECT_EQ(Distinct(camera.Violations()), mutant.expected);
+  }
 }
 
 // The Camera Control path: CAM_OPEN on LPT1, the Resolution list, and a selection

@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -107,6 +109,76 @@ TEST_F(SbigCameraTest, TheCameraTypeChosenIsTheModelSimulatedUnlessTheEnvironmen
     CloseCamera(camera);
     camera = nullptr;
   }
+}
+
+// Every record the adapter packs, byte for byte, with the offsets written out
+// from the library's documented layout: little-endian words, no padding, the
+// exposure time a 32-bit field at byte 2.
+TEST_F(SbigCameraTest, EveryPackedRecordIsByteForByteTheDocumentedLayout) {
+  using Bytes = std::vector<uint8_t>;
+  Open(kSt7TrackingRow, kCfw8Row);
+  EXPECT_EQ(sim.LastRecord(SBIG_LINK), (Bytes{0x00, 0x00, 0x78, 0x03}));  // 0, LPT1 at 0x378
+  EXPECT_EQ(sim.LastRecord(SBIG_CCD_INFO), (Bytes{0x01, 0x00}));          // the tracking CCD
+
+  ASSERT_EQ(SetCameraRegulation(camera, 1, -10.0f), 1);  // -10 C is 2168 = 0x0878 units
+  EXPECT_EQ(sim.LastRecord(SBIG_SET_REGULATION), (Bytes{0x01, 0x00, 0x78, 0x08}));
+
+  // 700 s = 70000 hundredths = 0x00011170, beyond 16 bits; antiblooming "Low" is
+  // gate 1; a dark frame closes the shutter (2).
+  camera->exposureLength = 700.0f;
+  SetCameraAntibloomIndex(camera, 3);
+  SetCameraLightFrame(camera, 0);
+  ASSERT_EQ(StartCameraExposure(camera, 0), 1);
+  EXPECT_EQ(sim.LastRecord(SBIG_START_EXPOSURE),
+            (Bytes{0x01, 0x00, 0x70, 0x11, 0x01, 0x00, 0x01, 0x00, 0x02, 0x00}));
+  ASSERT_EQ(EndCameraExposure(camera), 1);
+  EXPECT_EQ(sim.LastRecord(SBIG_END_EXPOSURE), (Bytes{0x01, 0x00}));
+  ASSERT_EQ(SkipCameraLines(camera, 10), 1);  // mode code 0, 10 lines
+  EXPECT_EQ(sim.LastRecord(SBIG_DISCARD_LINES), (Bytes{0x01, 0x00, 0x00, 0x00, 0x0A, 0x00}));
+  std::vector<float> row(camera->width);
+  ASSERT_EQ(ReadCameraLine(camera, 5, 9, row.data()), 1);  // first pixel 5, 5 pixels
+  EXPECT_EQ(sim.LastRecord(SBIG_READ_LINE), (Bytes{0x01, 0x00, 0x00, 0x00, 0x05, 0x00, 0x05, 0x00}));
+  ASSERT_EQ(EndCameraReadout(camera), 1);
+  EXPECT_EQ(sim.LastRecord(SBIG_END_READOUT), (Bytes{0x01, 0x00}));
+
+  // CFW-8 position 3: 60, 522 (0x020A), 18270 (0x475E); then polled with 8.
+  ASSERT_EQ(SetCameraFilter(camera, 3, 1), 1);
+  EXPECT_EQ(sim.LastRecord(SBIG_MOVE_FILTER), (Bytes{0x3C, 0x00, 0x0A, 0x02, 0x5E, 0x47}));
+  EXPECT_EQ(sim.LastRecord(SBIG_QUERY_STATUS), (Bytes{0x08, 0x00}));
+}
+
+// The CCD information record as the library fills it, written here byte by byte
+// at the documented offsets (camera type at 2, mode count at 68, 16-byte entries
+// from 70 with code, width and height at 0, 2 and 4), and read back by the
+// adapter's accessors; then the other way round.
+TEST(SbigRecordsTest, CcdInformationIsReadAndWrittenAtTheDocumentedOffsets) {
+  uint8_t record[390] = {};
+  record[2] = 0x06, record[3] = 0x00;    // camera type 6
+  record[68] = 0x02, record[69] = 0x00;  // two modes
+  const uint8_t first[6] = {0x00, 0x00, 0xFD, 0x02, 0xFE, 0x01};   // code 0, 765 x 510
+  const uint8_t second[6] = {0x01, 0x00, 0x7E, 0x01, 0xFF, 0x00};  // code 1, 382 x 255
+  std::memcpy(record + 70, first, 6);
+  std::memcpy(record + 86, second, 6);
+  record[76] = record[92] = 0xEE;  // bytes 6 to 15 of an entry are not the program's
+  EXPECT_EQ(CcdInfoCameraType(record), 6);
+  ASSERT_EQ(CcdInfoModeCount(record), 2u);
+  const CcdReadoutMode mode0 = CcdInfoMode(record, 0), mode1 = CcdInfoMode(record, 1);
+  EXPECT_EQ(std::vector<uint16_t>({mode0.code, mode0.width, mode0.height}), (std::vector<uint16_t>{0, 765, 510}));
+  EXPECT_EQ(std::vector<uint16_t>({mode1.code, mode1.width, mode1.height}), (std::vector<uint16_t>{1, 382, 255}));
+
+  uint8_t written[390];
+  std::memset(written, 0xAA, sizeof written);
+  SetCcdInfoCameraType(written, 0x0104);
+  SetCcdInfoModeCount(written, 20);
+  SetCcdInfoMode(written, 19, {2, 0x0203, 0x0405});
+  EXPECT_EQ(std::vector<uint8_t>(written + 2, written + 4), (std::vector<uint8_t>{0x04, 0x01}));
+  EXPECT_EQ(std::vector<uint8_t>(written + 68, written + 70), (std::vector<uint8_t>{0x14, 0x00}));
+  // Entry 19 starts at 70 + 19 x 16 = 374 and the record ends at 390.
+  EXPECT_EQ(std::vector<uint8_t>(written + 374, written + 380),
+            (std::vector<uint8_t>{0x02, 0x00, 0x03, 0x02, 0x05, 0x04}));
+  EXPECT_EQ(written[4], 0xAA);
+  EXPECT_EQ(written[373], 0xAA);
+  EXPECT_EQ(written[389], 0xAA);
 }
 
 TEST(SbigRecordsTest, FieldsAreLittleEndianWhateverTheHost) {

@@ -37,9 +37,10 @@ class SimulatedSbig {
     commandCount_ = Find<int (*)()>("SimulatedSbigCommandCount");
     command_ = Find<uint16_t (*)(int, uint16_t*)>("SimulatedSbigCommand");
     integration_ = Find<uint32_t (*)()>("SimulatedSbigIntegration");
+    bytes_ = Find<int (*)(int, uint8_t*, int)>("SimulatedSbigCommandBytes");
     *why = "a control function is missing";
     return select_ && fail_ && neverArrives_ && claimModes_ && violationCount_ && violation_ && commandCount_ &&
-           command_ && integration_;
+           command_ && integration_ && bytes_;
   }
 
   // Null: no model chosen by the test.
@@ -65,6 +66,17 @@ class SimulatedSbig {
     return log;
   }
 
+  // The parameter record of the last `command` sent, byte for byte.
+  std::vector<uint8_t> LastRecord(uint16_t command) {
+    for (int i = commandCount_() - 1; i >= 0; --i) {
+      uint16_t words[5];
+      if (command_(i, words) != command) continue;
+      uint8_t bytes[64];
+      return std::vector<uint8_t>(bytes, bytes + bytes_(i, bytes, sizeof bytes));
+    }
+    return {};
+  }
+
   std::vector<uint16_t> Commands() {
     std::vector<uint16_t> commands;
     for (const SimulatedCommand& entry : Log()) commands.push_back(entry.command);
@@ -86,6 +98,7 @@ class SimulatedSbig {
   int (*commandCount_)() = nullptr;
   uint16_t (*command_)(int, uint16_t*) = nullptr;
   uint32_t (*integration_)() = nullptr;
+  int (*bytes_)(int, uint8_t*, int) = nullptr;
 };
 
 }  // namespace quillet::testing

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <sstream>
 #include <string>
 
 #include "cli_test_support.h"
@@ -15,13 +17,7 @@ namespace {
 std::string HeaderLines(const std::vector<std::string>& paths) {
   std::string command = "/usr/bin/python3 " QUILLET_SOURCE_DIR "/tests/cli/indi_header_oracle.py";
   for (const std::string& path : paths) command += " " + Quoted(path);
-  FILE* oracle = popen(command.c_str(), "r");
-  if (!oracle) return {};
-  std::string lines;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, oracle)) lines += buffer;
-  pclose(oracle);
-  return lines;
+  return CommandOutput(command);
 }
 
 TEST(CliCaptureIndi, WritesTheFilesWithTheirMetadataFromTheSimulator) {
@@ -93,6 +89,49 @@ TEST(CliCaptureIndi, AWrongDeviceListsWhatTheServerOffers) {
     EXPECT_NE(result.err.find("the filter wheels \"Filter Simulator\""), std::string::npos) << result.err;
     if (std::string(device) == kSimulatedWheel) EXPECT_LT(seconds, 10.0) << "waited for the wheel to become a camera";
   }
+}
+
+// "SET-TEMP CCD-TEMP" of each file, as astropy reads them.
+std::string Temperatures(const std::vector<std::string>& paths) {
+  std::string command = "/usr/bin/python3 -c 'import sys; from astropy.io import fits\n"
+                        "for p in sys.argv[1:]:\n"
+                        "    h = fits.getheader(p); print(h[\"SET-TEMP\"], h[\"CCD-TEMP\"])'";
+  for (const std::string& path : paths) command += " " + Quoted(path);
+  return CommandOutput(command);
+}
+
+// The simulated CCD starts at 0 C and cools about a degree in a few seconds:
+// nothing is exposed until it has stayed within the tolerance for the settling
+// time, so every frame's CCD-TEMP is within the tolerance of its SET-TEMP.
+TEST(CliCaptureIndi, ATemperatureRunExposesOnlyOnceTheSensorHasSettled) {
+  IndiTestServer server;
+  ASSERT_TRUE(server.Start()) << server.Error();
+  fs::remove_all(Scratch());
+  const std::string pattern = (Scratch() / "cold_%d.fit").string();
+  const Result result =
+      RunCli({"capture", "--camera", "indi", "--indi", "127.0.0.1:" + std::to_string(server.Port()), "--device",
+              kSimulatedCcd, "--temperature", "-1.5", "--tolerance", "0.3", "--settle", "2", "--wait-limit", "120",
+              "--mode", "4", "--length", "0.5", "--count", "3", pattern});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.err.find("Waiting for the sensor: "), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("The sensor has settled at "), std::string::npos) << result.err;
+  std::vector<std::string> paths;
+  for (int k = 1; k <= 3; ++k) paths.push_back((Scratch() / ("cold_" + std::to_string(k) + ".fit")).string());
+  std::stringstream lines(Temperatures(paths));
+  int frames = 0;
+  for (double setpoint = 0, sensor = 0; lines >> setpoint >> sensor; ++frames) {
+    EXPECT_DOUBLE_EQ(setpoint, -1.5);
+    EXPECT_LE(std::fabs(sensor - setpoint), 0.3 + 1e-6) << "frame " << frames + 1 << " at " << sensor;
+  }
+  EXPECT_EQ(frames, 3);
+
+  // A limit too short to get there fails without exposing.
+  const Result hurried =
+      RunCli({"capture", "--camera", "indi", "--indi", "127.0.0.1:" + std::to_string(server.Port()), "--device",
+              kSimulatedCcd, "--temperature", "-20", "--wait-limit", "2", (Scratch() / "none.fit").string()});
+  EXPECT_EQ(hurried.status, 4);
+  EXPECT_NE(hurried.err.find("did not settle within 0.5 C of -20.0 C in 2 s"), std::string::npos) << hurried.err;
+  EXPECT_FALSE(fs::exists(Scratch() / "none.fit"));
 }
 
 TEST(CliCaptureIndi, WithoutAServerItCantOpenTheCamera) {

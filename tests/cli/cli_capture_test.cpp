@@ -91,20 +91,16 @@ std::string FrameSpread(const fs::path& path) {
                               " -c 'import sys, numpy; from astropy.io import fits; d = fits.getdata(sys.argv[1]);"
                               " print(\"spread %.1f\" % numpy.ptp(d.astype(float)))' " +
                               Quoted(path.string()) + " 2>&1";
-  std::FILE* pipe = popen(command.c_str(), "r");
-  std::string output;
-  char buffer[512];
-  while (pipe && std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-  if (pipe) pclose(pipe);
-  return output;
+  return CommandOutput(command);
 }
 
 using Keys = std::map<std::string, std::pair<std::string, std::string>>;
 
 TEST(CliCapture, DemoExposuresCarryEveryKeywordAndPassFitsverify) {
   const int64_t before = GetUtcMilliseconds();
+  // The demonstration sensor is at its setpoint at once: no settling time asked for.
   Result run = Capture({"--camera", "demo", "--length", "1", "--count", "3", "--filter", "1", "--temperature", "-10",
-                        "OUT_%d.fit"});
+                        "--settle", "0", "OUT_%d.fit"});
   const int64_t after = GetUtcMilliseconds();
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 3) << run.out;

@@ -47,6 +47,17 @@ inline std::string Quoted(const std::string& text) {
   return quoted + "'";
 }
 
+// What a shell command (an oracle) prints on standard output.
+inline std::string CommandOutput(const std::string& command) {
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return {};
+  std::string output;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+  pclose(pipe);
+  return output;
+}
+
 inline Result RunCli(const std::vector<std::string>& arguments) {
   fs::create_directories(Scratch());
   std::string command = Quoted(QUILLET_CLI);

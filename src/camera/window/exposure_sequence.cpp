@@ -10,6 +10,7 @@
 #include "camera/exposure/exposure_file_name.h"
 #include "camera/exposure/exposure_list.h"
 #include "camera/exposure/exposure_steps.h"
+#include "camera/exposure/temperature_wait.h"
 #include "camera/filter_colors.h"
 #include "camera/window/camera_control_pages.h"
 #include "camera/window/camera_control_window.h"
@@ -44,6 +45,11 @@ constexpr std::size_t kFilterWordSize = 64;
 bool gFilterColorDisplay = true;
 uint32_t gLastStatusTick = 0;
 char gPendingNotice[256] = "";
+// The wait for a settled sensor before a multiple run's first exposure.
+TemperatureWait gTemperatureWait;
+bool gTemperatureWaiting = false;
+uint32_t gLastTemperatureCheck = 0;
+constexpr uint32_t kTemperatureCheckMs = 1000;
 
 void Warn(const char* text) { ShowAlert(ALERT_WARNING, ALERT_OK, text); }
 
@@ -205,6 +211,52 @@ void ShowStatus(Window* page, Camera* camera) {
   SetItemValue(page, kExposureProgressItem, bar);
 }
 
+// True when the next exposure may start.  A multiple run asked to wait for the
+// temperature holds its first exposure until the sensor has settled: false
+// while it settles (the next idle tick asks again; the page says how it goes),
+// and false, with the sequence stopped and said why, when it can't.
+bool SensorReady(Camera* camera) {
+  const bool multiple =
+      camera->exposureMode == EXPOSURE_MULTIPLE_FILES || camera->exposureMode == EXPOSURE_MULTIPLE_COMBINED;
+  if (!multiple || camera->waitForTemperature != 1 || camera->exposureCounter != 0) {
+    gTemperatureWaiting = false;
+    return true;
+  }
+  const uint32_t now = GetTickCount();
+  if (!gTemperatureWaiting) {
+    gTemperatureWait = TemperatureWait{};
+    BeginTemperatureWait(&gTemperatureWait, now);
+    gTemperatureWaiting = true;
+  } else if (now - gLastTemperatureCheck < kTemperatureCheckMs) {
+    return false;
+  }
+  gLastTemperatureCheck = now;
+  char text[256];
+  switch (CheckTemperatureWait(camera, &gTemperatureWait, now)) {
+    case TEMPERATURE_SETTLED:
+      gTemperatureWaiting = false;
+      return true;
+    case TEMPERATURE_WAITING:
+      if (Window* page = ExposurePageFor(camera)) {
+        DescribeTemperatureWait(gTemperatureWait, now, text, sizeof text);
+        SetItemText(page, kExposureStatusItem, text);
+        SetItemText(page, kExposureStartItem, "Stop");
+      }
+      return false;
+    case TEMPERATURE_TIMED_OUT:
+      std::snprintf(text, sizeof text, "The sensor did not settle within %.1f C of %.1f C in %u minutes; it is at %.1f C.",
+                    static_cast<double>(gTemperatureWait.tolerance), static_cast<double>(gTemperatureWait.setpoint),
+                    static_cast<unsigned>(gTemperatureWait.limitMs / 60000), static_cast<double>(gTemperatureWait.imager));
+      break;
+    default:
+      std::snprintf(text, sizeof text, "Can't wait for the temperature: regulation is off or the temperature can't be read.");
+      break;
+  }
+  StopExposureSequence(camera);
+  Warn(text);
+  return false;
+}
+
 }  // namespace
 
 void ShowCameraAlert(int16_t kind, const char* text) { ShowAlert(kind, ALERT_OK, text); }
@@ -310,6 +362,7 @@ void StartNextExposure(Camera* camera) {
     EndExposureSequence(camera);
     return;
   }
+  if (!SensorReady(camera)) return;
   AskForShutter(camera, item);
   MoveFilter(camera, item->filterPosition);
 
@@ -413,6 +466,7 @@ void FinishExposure(Camera* camera) {
 }
 
 void StopExposureSequence(Camera* camera) {
+  gTemperatureWaiting = false;
   // A download under way has reached the window even before it is shown: the
   // rows it read stay, and FinishExposure shows them.
   const bool downloading = camera->exposureState == EXPOSURE_DOWNLOADING;

@@ -1,6 +1,7 @@
 // The Multiple Exposure Setup dialog (template 211): how many exposures, whether
 // they are summed into one image or saved as separate files, the name and
-// format of those files, and whether each frame goes into a live stack.  The dialog works on copies and hands them to the Camera
+// format of those files, whether each frame goes into a live stack, and whether
+// the run waits for a settled sensor temperature.  The dialog works on copies and hands them to the Camera
 // only on OK, so Cancel leaves the Camera exactly as it was.
 //
 // The name is a pattern the user types or picks with Browse; its number
@@ -55,6 +56,7 @@ constexpr int16_t kMethodItem = 14;
 constexpr int16_t kHfrLimitItem = 16;
 // The method list's entries, in the order of LiveStackMethod.
 constexpr const char* kMethodNames[] = {"Running mean", "Running sigma-clipped mean"};
+constexpr int16_t kWaitForTemperatureItem = 17;
 constexpr const char* kCountRefused =
     "The number of exposures must be a whole number from 1 to 32767.";
 constexpr const char* kHfrLimitRefused =
@@ -165,6 +167,7 @@ bool Accept(Window* dialog, MultipleSetup* setup) {
   SetLiveStackOptions({GetItemValue(dialog, kLiveStackItem) != 0,
                        GetItemValue(dialog, kMethodItem) == LIVE_SIGMA_CLIPPED_MEAN ? LIVE_SIGMA_CLIPPED_MEAN : LIVE_MEAN,
                        hfrLimit});
+  camera->waitForTemperature = GetItemValue(dialog, kWaitForTemperatureItem) ? 1 : 0;
   SetCameraSaveFormat(camera, setup->format);
   char typed[256];
   GetItemText(dialog, kFileNameItem, typed);
@@ -189,6 +192,9 @@ void CreateDialog(Window* dialog, MultipleSetup* setup) {
   for (int16_t i = 0; i < 2; ++i) InsertComboItem(methods, static_cast<int16_t>(i + 1), kMethodNames[i]);
   SetItemValue(dialog, kMethodItem, live.method);
   if (live.hfrLimit > 0.0) SetItemNumber(dialog, kHfrLimitItem, "%g", live.hfrLimit);
+  // Waiting needs a sensor that regulates.
+  SetItemValue(dialog, kWaitForTemperatureItem, camera->waitForTemperature == 1 ? 1 : 0);
+  EnableItem(dialog, kWaitForTemperatureItem, CameraHasRegulation(const_cast<Camera*>(camera)));
 }
 
 int32_t MultipleExposureCallback(int16_t event, Window* dialog, int32_t p1, int32_t p2) {
@@ -202,6 +208,9 @@ int32_t MultipleExposureCallback(int16_t event, Window* dialog, int32_t p1, int3
       case kSeparateItem: CheckRadioItem(dialog, kCombineItem, kSeparateItem, static_cast<int16_t>(p1)); break;
       case kBrowseItem: Browse(dialog, setup); break;
       case kLiveStackItem: SetItemValue(dialog, kLiveStackItem, GetItemValue(dialog, kLiveStackItem) ? 0 : 1); break;
+      case kWaitForTemperatureItem:
+        SetItemValue(dialog, kWaitForTemperatureItem, GetItemValue(dialog, kWaitForTemperatureItem) ? 0 : 1);
+        break;
       case kOkItem:
         if (Accept(dialog, setup)) EndModalDialog(1);
         break;

@@ -567,6 +567,41 @@ TEST_F(ExposureSequenceTest, TheLoopWakesOftenOnlyWhileAnExposureRuns) {
   EXPECT_EQ(GetIdleInterval(), kQuietIdleMilliseconds);
 }
 
+// A multiple run asked to wait for the temperature says why it can't without
+// regulation; with it, the first exposure waits while the sensor settles (the
+// demonstration sensor is at its setpoint at once, but must stay there for the
+// settling time), the page says how the wait goes, and Stop ends it.
+TEST_F(ExposureSequenceTest, AMultipleRunWaitsForTheTemperatureBeforeItsFirstExposure) {
+  Window* page = ChooseExposure(EXPOSURE_IMAGE, DARK_NEVER, "0.05");
+  ScriptDialog([](Window* dialog) {
+    TypeItemText(dialog, 4, "2");
+    ClickItem(dialog, 5);
+    ClickItem(dialog, 17);  // wait for temperature
+    ClickItem(dialog, 1);
+  });
+  ChooseComboItem(page, kMode, 4);
+  ASSERT_EQ(camera->waitForTemperature, 1);
+
+  ScriptAlert(ALERT_ANSWER_OK);
+  ClickItem(page, kStart);
+  EXPECT_TRUE(RunIdleTurnsUntil([this] { return !SequenceRunning(camera); }, 5000));
+  EXPECT_EQ(std::string(LastAlertText()).rfind("Can't wait for the temperature", 0), 0u) << LastAlertText();
+  EXPECT_EQ(camera->exposureCounter, 0);
+
+  ASSERT_EQ(SetCameraRegulation(camera, 1, -10.0f), 1);
+  ClickItem(page, kStart);
+  EXPECT_TRUE(RunIdleTurnsUntil(
+      [page] { return ItemText(page, kStatus).rfind("Waiting for the sensor: -10.0 C, setpoint -10.0 C (settled", 0) == 0; },
+      5000))
+      << ItemText(page, kStatus);
+  RunIdleTurnsUntil([] { return false; }, 1500);
+  EXPECT_EQ(camera->exposureCounter, 0) << "exposed before the sensor had settled";
+  EXPECT_EQ(ItemText(page, kStart), "Stop");
+  ClickItem(page, kStart);
+  EXPECT_FALSE(SequenceRunning(camera));
+  EXPECT_EQ(camera->exposureCounter, 0);
+}
+
 TEST_F(ExposureSequenceTest, CombinedMultipleOfThreeIsThreeTimesOneExposure) {
   Window* page = ChooseExposure(EXPOSURE_IMAGE, DARK_NEVER, "0.05");
   ClickItem(page, kStart);

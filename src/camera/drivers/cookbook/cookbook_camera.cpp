@@ -409,11 +409,7 @@ int16_t OpenCookbookCamera(Camera* camera) {
 // selection, is never written past.
 int16_t ReadSelectedColumns(Camera* camera) {
   GetCookbookImageDataRow(gCookbook.row);
-  const int width = SelectedMode().width;
-  for (int k = 0; k < camera->pixelCount; ++k) {
-    const int column = camera->firstColumn + k;
-    camera->lineBuffer[k] = column >= 0 && column < width ? gCookbook.row[column] : 0;
-  }
+  CopyRequestedColumns(camera, gCookbook.row, SelectedMode().width);
   return 1;
 }
 

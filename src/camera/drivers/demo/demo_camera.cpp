@@ -45,14 +45,6 @@ float gDemoPedestal = 0.0f;
 
 FITSImage* DemoImage(const Camera* camera) { return static_cast<FITSImage*>(camera->driverData); }
 
-// A sample as the camera's 16-bit converter would deliver it: truncated toward zero
-// and kept in 16 bits, so 0..65535 come back unchanged and other values wrap.
-// Values no integer can hold (NaN, infinities, beyond 2^63) give 0.
-uint16_t SampleToCameraValue(float sample) {
-  if (!(std::fabs(sample) < 9.2e18f)) return 0;
-  return static_cast<uint16_t>(static_cast<int64_t>(sample));
-}
-
 // NaNs are passed over (a picture of nothing else gives NaN, read as 0).
 float SmallestSample(const FITSImage* image) {
   if (image->naxis3 < 1) return 0.0f;
@@ -161,7 +153,7 @@ int16_t ReadDemoLine(Camera* camera) {
     if (!inImage)
       camera->lineBuffer[k] = 0;
     else
-      camera->lineBuffer[k] = SampleToCameraValue(camera->lightFrame ? samples[column] : DarkSample(camera, row, column));
+      camera->lineBuffer[k] = CameraSampleValue(camera->lightFrame ? samples[column] : DarkSample(camera, row, column));
   }
   gDemoLineCounter = static_cast<int16_t>(gDemoLineCounter < INT16_MAX ? gDemoLineCounter + 1
                                                                       : INT16_MAX);

@@ -512,22 +512,11 @@ int16_t EndReadout(Camera* camera) {
   return 1;
 }
 
-// A sample as a 16-bit converter delivers it: truncated toward zero and kept in
-// 16 bits; values no integer can hold give 0.
-uint16_t CameraValue(float sample) {
-  if (!(std::fabs(sample) < 9.2e18f)) return 0;
-  return static_cast<uint16_t>(static_cast<int64_t>(sample));
-}
-
 int16_t ReadLine(Camera* camera) {
   IndiCamera& session = *Session(camera);
   const FITSImage* frame = session.frame;
   if (!frame || session.line < 0 || session.line >= frame->naxis2 || camera->pixelCount < 0) return 0;
-  const float* samples = frame->data[0][session.line];
-  for (int k = 0; k < camera->pixelCount; ++k) {
-    const int column = camera->firstColumn + k;
-    camera->lineBuffer[k] = column >= 0 && column < frame->naxis1 ? CameraValue(samples[column]) : 0;
-  }
+  CopyRequestedColumns(camera, frame->data[0][session.line], frame->naxis1);
   session.line = static_cast<int16_t>(session.line + 1);
   return 1;
 }

@@ -25,6 +25,18 @@ constexpr double kMaxSample = 4095.0;
 constexpr float kSkyFloor = 100.0f;
 constexpr float kSkyPeak = 1100.0f;
 constexpr std::size_t kMaxViolations = 100;
+// A port access takes the bus at least half a microsecond (about one on an ISA
+// port); sequences written back to back rely on it, so the simulated camera sees
+// that much time pass per access, the least a real port would give.
+constexpr auto kPortAccessTime = std::chrono::nanoseconds(500);
+// What the CCD's geometry needs to empty each part: the storage area and transfer
+// line (clear A), the image area (clear B), and the serial register (flush).
+constexpr int kStorageClearSteps = 248;
+constexpr int kImageClearSteps = kSimulatedRows;
+constexpr int kFlushShifts = 274;
+// Runs of shifts no longer than a line read's discarded prefix and its first pixel
+// are not flushes.
+constexpr int kLongestPrefixRun = kSimulatedPrefixCells + 1;
 
 constexpr uint8_t kSerialPhases = 0x07;
 constexpr uint8_t kGateBit = 0x08;
@@ -36,9 +48,6 @@ constexpr uint8_t kDarkBit = 0x04;
 
 double SteadySeconds() { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
 
-double MicrosecondsSince(Clock::time_point then) {
-  return std::chrono::duration<double, std::micro>(Clock::now() - then).count();
-}
 
 bool Rose(uint8_t before, uint8_t after, uint8_t bit) { return !(before & bit) && (after & bit); }
 
@@ -91,7 +100,14 @@ void CookbookSimulator::Flag(std::string what) {
   if (violations_.size() < kMaxViolations) violations_.push_back(std::move(what));
 }
 
+Clock::time_point CookbookSimulator::Now() const { return Clock::now() + accesses_ * kPortAccessTime; }
+
+double CookbookSimulator::MicrosecondsSince(Clock::time_point then) const {
+  return std::chrono::duration<double, std::micro>(Now() - then).count();
+}
+
 void CookbookSimulator::WriteByte(uint16_t address, uint8_t value) {
+  ++accesses_;
   if (address == base_ + kDataRegister)
     WriteData(value);
   else if (address == base_ + kControlRegister)
@@ -102,8 +118,19 @@ void CookbookSimulator::WriteData(uint8_t value) {
   const uint8_t before = data_;
   data_ = value;
   if (Rose(before, value, kGateBit)) PulseGate();
-  if (Rose(before, value, kStorageBit)) StepStorage();
-  if (Rose(before, value, kImageBit)) StepImage();
+  if (Rose(before, value, kStorageBit)) {
+    // Clear A steps the storage area with the gate open; a row shift steps it
+    // with the gate shut.
+    if (value & kGateBit) ++storageClearRun_;
+    StepStorage();
+  }
+  if (Rose(before, value, kImageBit)) {
+    // The storage step just counted belongs to this image step (clear B or the
+    // frame transfer); what came before it was a clear A of its own.
+    if (storageClearRun_ > 0) --storageClearRun_;
+    EndStorageClearRun();
+    StepImage();
+  }
   const uint8_t phases = value & kSerialPhases;
   if ((before & kSerialPhases) != kSerialPhases && phases == kSerialPhases && gatePulses_ > 0)
     LoadSerialRegister();
@@ -122,22 +149,28 @@ void CookbookSimulator::WriteControl(uint8_t value) {
     // The dark bit is set before integration begins and kept through it.
     Integrate(now - integrationStart_, !(before & kDarkBit));
   }
-  if (!(value & kStrobeBit)) conversionStart_ = Clock::now();
-  if (Rose(before, value, kStrobeBit)) {
-    // The converter holds the output node as the strobe rises; the node needs
-    // time to settle after the serial clock that filled it.
+  if ((before & kHoldBit) != (value & kHoldBit)) EndRuns();
+  if (!(value & kStrobeBit)) {
+    // A write with the strobe low starts a conversion of the output node as it
+    // is at that moment; the node needs time to settle after the serial clock
+    // that filled it.
+    EndFlushRun();
     heldSettled_ = MicrosecondsSince(lastShift_) >= kSettleMicroseconds;
     const double sample = kBiasLevel + NodeCharge() + kReadNoise * noise_.Normal();
     held_ = static_cast<uint16_t>(std::clamp(std::round(sample), 0.0, kMaxSample));
     heldCell_ = serialShifts_ - 1;
+    // Timed from here: the simulation's own work is no part of the wait.
+    conversionStart_ = Now();
   }
 }
 
 uint8_t CookbookSimulator::ReadByte(uint16_t address) {
+  ++accesses_;
   if (address == base_ + kDataRegister) return data_;
   if (address == base_ + kControlRegister) return control_;
   if (address != base_ + kStatusRegister) return 0xFF;
   const int select = (data_ >> 4) & 0x03;
+  EndRuns();
   if (!(control_ & kStrobeBit))
     Flag("status read while the converter is still sampling");
   else if (MicrosecondsSince(conversionStart_) < kConversionMicroseconds)
@@ -175,6 +208,8 @@ void CookbookSimulator::Integrate(double seconds, bool sky) {
 }
 
 void CookbookSimulator::StepStorage() {
+  if (!gateOpenedSinceRow_) return;  // the transfer line's barrier is still up
+  gateOpenedSinceRow_ = false;
   // Whatever the gate left in the transfer line drains away as the next row arrives.
   std::swap(transferLine_, storage_.front());
   Row emptied = std::move(storage_.front());
@@ -184,7 +219,32 @@ void CookbookSimulator::StepStorage() {
   nextPhase_ = 0;
 }
 
+void CookbookSimulator::EndStorageClearRun() {
+  if (storageClearRun_ > 0 && storageClearRun_ < kStorageClearSteps)
+    Flag("clear A of " + std::to_string(storageClearRun_) + " storage rows, not 248: charge stays in the storage area");
+  storageClearRun_ = 0;
+}
+
+void CookbookSimulator::EndImageClearRun() {
+  if (imageClearRun_ > 0 && imageClearRun_ < kImageClearSteps)
+    Flag("image area shifted " + std::to_string(imageClearRun_) + " rows, not 242: charge of the last exposure stays");
+  imageClearRun_ = 0;
+}
+
+void CookbookSimulator::EndFlushRun() {
+  if (flushRun_ > kLongestPrefixRun && flushRun_ < kFlushShifts)
+    Flag("serial flush of " + std::to_string(flushRun_) + " shifts, not 274: charge stays in the serial register");
+  flushRun_ = 0;
+}
+
+void CookbookSimulator::EndRuns() {
+  EndStorageClearRun();
+  EndImageClearRun();
+  EndFlushRun();
+}
+
 void CookbookSimulator::StepImage() {
+  ++imageClearRun_;
   Row& top = storage_.back();
   for (int c = 0; c < kSimulatedColumns; ++c) top[c] += image_.front()[c];
   Row emptied = std::move(image_.front());
@@ -195,6 +255,7 @@ void CookbookSimulator::StepImage() {
 }
 
 void CookbookSimulator::PulseGate() {
+  gateOpenedSinceRow_ = true;
   for (int i = 0; i < kSimulatedGateBins; ++i) {
     float& cell = transferLine_[3 * i + nextPhase_];
     gate_[i] += cell;
@@ -205,6 +266,7 @@ void CookbookSimulator::PulseGate() {
 }
 
 void CookbookSimulator::LoadSerialRegister() {
+  EndFlushRun();
   if (lastPixelConverted_ >= 0 && lastPixelConverted_ < kSimulatedGateBins - 1)
     Flag("line read stopped after " + std::to_string(lastPixelConverted_ + 1) + " samples, not 253");
   std::fill(serial_.begin(), serial_.begin() + kSimulatedPrefixCells, 0.0f);
@@ -216,8 +278,11 @@ void CookbookSimulator::LoadSerialRegister() {
 }
 
 void CookbookSimulator::ShiftSerial() {
+  EndStorageClearRun();
+  EndImageClearRun();
+  ++flushRun_;
   ++serialShifts_;
-  lastShift_ = Clock::now();
+  lastShift_ = Now();
   sawPhase1_ = sawPhase2_ = false;
 }
 

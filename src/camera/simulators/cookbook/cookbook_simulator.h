@@ -9,25 +9,33 @@
 //   storage step (data bit 6 rising) moves the bottom storage row to the transfer
 //   line, an image step (bit 7 rising) moves the image area's bottom row into the
 //   top of the storage area.  A frame transfer of 246 rows leaves the image's
-//   first row in the transfer line and row r + 1 in storage row r, so a read that
-//   loads the transfer line before its storage step (the direct and window reads)
-//   starts at the first row, while the triple read, which steps first, starts at
-//   the second and ends with the empty row above the image;
+//   first row in the transfer line and row r + 1 in storage row r.  The transfer
+//   line takes a row only once the gate has opened since the last one came: a
+//   storage step straight after another (the triple read's leading step after
+//   the frame transfer) moves nothing.  So the direct and window reads, which
+//   gate the transfer line before stepping, and the triple read, which steps
+//   first, all start at the image's first row;
 // - a transfer gate: each rise of data bit 3 moves the next third of the transfer
 //   line's columns (every third from 0, 1 or 2) into 253 gate bins; the serial
 //   phases all high (bits 0-2 = 7) then load the bins into the serial register
 //   behind 12 empty prefix cells;
 // - serial clocks (phase 1, phase 2, then phase 3 alone) move the next cell to the
-//   output node; a control write with bit 0 low starts a conversion, which holds
-//   the node as bit 0 rises and is ready 7 us after the start; status bits 4-7
-//   give the nibble chosen by data bits 4-5, with bit 7 inverted as the port does.
+//   output node; a control write with bit 0 low starts a conversion of the node
+//   as it is at that moment, ready 7 us later; status bits 4-7 give the nibble
+//   chosen by data bits 4-5, with bit 7 inverted as the port does;
+// - every port access takes the bus half a microsecond, which back-to-back
+//   writes rely on; the waits are measured on that time.
 // A sample is bias + charge + read noise (fixed seed), limited to 0..4095.
 //
 // It flags what the real camera would punish: a status read less than 7 us after
-// the conversion began or while the strobe is low, a sample held less than 4 us
-// after the serial clock that brought it to the node, a prefix cell read as a pixel (too few discarded clocks), a line read that
-// stops before the last bin, a frame transfer other than 246 rows before the
-// image is read, and a read with no nibble selected.
+// the conversion began or while the strobe is low, a node converted less than
+// 4 us after the serial clock that brought its charge (a missing strobe wait, or
+// no wait before the bias conversion), a prefix cell read as a pixel (too few
+// discarded clocks), a line read that stops before the last bin, a frame
+// transfer other than 246 rows before the image is read, a read with no nibble
+// selected, and clears too short to empty what they clear, which leaves charge
+// of the last exposure behind: clear A under 248 storage steps, an image-area
+// clear under 242 rows, a serial flush under 274 shifts.
 //
 // Invariants: the sky holds kSimulatedRows x kSimulatedColumns rates in counts a
 // second; violations are recorded in the order they happen.
@@ -93,6 +101,13 @@ class CookbookSimulator final : public PortBackend {
   void PulseGate();
   void LoadSerialRegister();
   void ShiftSerial();
+  // Each ends a run of clearing steps and flags it when it was too short.
+  void EndStorageClearRun();
+  void EndImageClearRun();
+  void EndFlushRun();
+  void EndRuns();
+  std::chrono::steady_clock::time_point Now() const;
+  double MicrosecondsSince(std::chrono::steady_clock::time_point then) const;
   float NodeCharge() const;
   void Flag(std::string what);
 
@@ -103,6 +118,7 @@ class CookbookSimulator final : public PortBackend {
   Row transferLine_;
   Row gate_;
   int gatePulses_ = 0;
+  bool gateOpenedSinceRow_ = true;  // false from a storage step to the next gate pulse
   int nextPhase_ = 0;
   Row serial_;  // prefix cells then the gate bins
   int serialShifts_ = 0;
@@ -126,6 +142,10 @@ class CookbookSimulator final : public PortBackend {
   int imageStepsSinceIntegration_ = 0;
   bool frameChecked_ = true;
   int sleeps_ = 0;
+  int64_t accesses_ = 0;
+  int storageClearRun_ = 0;
+  int imageClearRun_ = 0;
+  int flushRun_ = 0;
   std::vector<std::string> violations_;
 };
 

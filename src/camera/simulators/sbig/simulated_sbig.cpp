@@ -61,6 +61,7 @@ enum class Phase { kIdle, kExposing, kReading };
 struct LoggedCommand {
   uint16_t command;
   uint16_t words[kLoggedWords];
+  std::vector<uint8_t> bytes;  // the parameter record as it came
 };
 
 // Process-wide: the library models one camera on one port.
@@ -125,9 +126,10 @@ std::size_t ParameterSize(uint16_t command) {
 }
 
 void Log(uint16_t command, const uint8_t* parameters) {
-  LoggedCommand entry{command, {}};
+  LoggedCommand entry{command, {}, {}};
   const std::size_t words = std::min(ParameterSize(command) / 2, kLoggedWords);
   for (std::size_t i = 0; parameters && i < words; ++i) entry.words[i] = LoadLE16(parameters + 2 * i);
+  if (parameters) entry.bytes.assign(parameters, parameters + ParameterSize(command));
   Sim().log.push_back(entry);
 }
 
@@ -451,6 +453,14 @@ uint16_t SimulatedSbigCommand(int index, uint16_t* words) {
   const LoggedCommand& entry = Sim().log[index];
   std::copy(std::begin(entry.words), std::end(entry.words), words);
   return entry.command;
+}
+
+int SimulatedSbigCommandBytes(int index, uint8_t* bytes, int capacity) {
+  if (index < 0 || index >= SimulatedSbigCommandCount()) return 0;
+  const std::vector<uint8_t>& logged = Sim().log[index].bytes;
+  const int count = std::min(static_cast<int>(logged.size()), capacity);
+  std::copy_n(logged.begin(), count, bytes);
+  return count;
 }
 
 uint32_t SimulatedSbigIntegration() { return Sim().integration; }

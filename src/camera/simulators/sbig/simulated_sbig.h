@@ -48,5 +48,8 @@ SIMULATED_SBIG_EXPORT int SimulatedSbigCommandCount();
 // The command at `index` of the log; its first five parameter words (zero past
 // the record) into `words`.
 SIMULATED_SBIG_EXPORT uint16_t SimulatedSbigCommand(int index, uint16_t* words);
+// The parameter record of the command at `index` of the log, byte for byte as
+// the library received it; the number of bytes copied (at most `capacity`).
+SIMULATED_SBIG_EXPORT int SimulatedSbigCommandBytes(int index, uint8_t* bytes, int capacity);
 // Hundredths of a second the last ended exposure integrated light or dark signal.
 SIMULATED_SBIG_EXPORT uint32_t SimulatedSbigIntegration();
