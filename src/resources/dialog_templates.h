@@ -37,6 +37,7 @@ enum DialogTemplateNumber : int16_t {
   DLG_SHIFT_IMAGE = 263,
   DLG_CLIP_IMAGE = 264,
   DLG_ALIGN_AND_STACK = 265,
+  DLG_CALIBRATE = 270,
 };
 
 // What kind of control an item is; the control class follows from the kind.
