@@ -90,6 +90,14 @@ bool AddHeaderHistory(FITSHeader* header, const char* text) {
   return true;
 }
 
+bool MarkFloatSamples(FITSImage* frame) {
+  frame->bitpix = -32;
+  frame->bzero = 0.0;
+  frame->bscale = 1.0;
+  return SetHeaderInteger(&frame->header, "BITPIX", -32) && SetHeaderReal(&frame->header, "BZERO", 0.0) &&
+         SetHeaderReal(&frame->header, "BSCALE", 1.0);
+}
+
 FITSImage* NewFloatFrameFrom(const FITSImage* source, int32_t planes) {
   FITSImage* frame = CreateFITSImage(-32, planes > 1 ? 3 : 2, source->naxis1, source->naxis2, planes, 0.0, 1.0);
   if (!frame) return nullptr;

@@ -28,6 +28,10 @@ bool SetHeaderString(FITSHeader* header, const char* keyword, const char* value)
 // Adds HISTORY cards before END with `text`, split over as many cards as it needs.
 bool AddHeaderHistory(FITSHeader* header, const char* text);
 
+// Makes the frame say that its samples are 32-bit floats: BITPIX -32, BZERO 0 and
+// BSCALE 1, in its fields and its cards.  False when the header can't grow.
+bool MarkFloatSamples(FITSImage* frame);
+
 // A zero-filled BITPIX -32 frame of the source's columns and rows with `planes`
 // planes and the source's descriptive cards; nullptr when memory runs out.
 FITSImage* NewFloatFrameFrom(const FITSImage* source, int32_t planes);

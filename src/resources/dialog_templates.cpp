@@ -324,6 +324,23 @@ constexpr DialogItemTemplate kPlateSolveItems[] = {
     {2, DIK_PUSH_BUTTON, DIF_NONE, "&Cancel", 174, 146, 50, 14},
 };
 
+constexpr DialogItemTemplate kCalibrateItems[] = {
+    {3, DIK_STATIC_TEXT, DIF_NONE, "Master bias:", 8, 10, 52, 8},
+    {4, DIK_EDIT, DIF_NONE, "", 62, 8, 150, 12},
+    {5, DIK_PUSH_BUTTON, DIF_NONE, "Browse...", 216, 7, 44, 14},
+    {6, DIK_STATIC_TEXT, DIF_NONE, "Master dark:", 8, 28, 52, 8},
+    {7, DIK_EDIT, DIF_NONE, "", 62, 26, 150, 12},
+    {8, DIK_PUSH_BUTTON, DIF_NONE, "Browse...", 216, 25, 44, 14},
+    {9, DIK_STATIC_TEXT, DIF_NONE, "Master flat:", 8, 46, 52, 8},
+    {10, DIK_EDIT, DIF_NONE, "", 62, 44, 150, 12},
+    {11, DIK_PUSH_BUTTON, DIF_NONE, "Browse...", 216, 43, 44, 14},
+    {12, DIK_CHECK_BOX, DIF_NONE, "Replace the dark's hot and cold pixels beyond", 8, 64, 170, 10},
+    {13, DIK_EDIT, DIF_NONE, "", 180, 63, 30, 12},
+    {-1, DIK_STATIC_TEXT, DIF_NONE, "sigma", 214, 65, 40, 8},
+    {1, DIK_DEFAULT_PUSH_BUTTON, DIF_NONE, "OK", 154, 84, 50, 14},
+    {2, DIK_PUSH_BUTTON, DIF_NONE, "Cancel", 210, 84, 50, 14},
+};
+
 constexpr uint8_t kPopUp = DF_CAPTION | DF_SYSMENU;
 
 constexpr DialogTemplate kTemplates[] = {
@@ -356,6 +373,7 @@ constexpr DialogTemplate kTemplates[] = {
     {DLG_UNSAVED_IMAGES, nullptr, "Unsaved Images", kPopUp, 0, 0, 228, 128, kSansSerif, 8,
      ITEMS_OF(kUnsavedImagesItems)},
     {DLG_PLATE_SOLVE, nullptr, "Plate Solve", kPopUp, 0, 0, 232, 168, kSansSerif, 8, ITEMS_OF(kPlateSolveItems)},
+    {DLG_CALIBRATE, nullptr, "Calibrate", kPopUp, 0, 0, 268, 106, kSansSerif, 8, ITEMS_OF(kCalibrateItems)},
 };
 
 #undef ITEMS_OF

@@ -40,6 +40,7 @@ enum DialogTemplateNumber : int16_t {
   DLG_ALIGN_AND_STACK = 265,
   DLG_UNSAVED_IMAGES = 266,
   DLG_PLATE_SOLVE = 267,
+  DLG_CALIBRATE = 270,
   DLG_SAMPLES_DONT_FIT = 280,
 };
 

@@ -29,7 +29,7 @@ constexpr int16_t kEdit = 2, kProcess = 4;
 constexpr int16_t kUndo = 1;
 constexpr int16_t kAdd = 1, kDivide = 4, kFlipH = 6, kFlipV = 7, kTrim = 8, kShift = 9, kScale = 10, kRotate = 11,
                   kConvolve = 12, kInvert = 13, kClip = 14, kCombine = 19, kSeparate = 20, kBalance = 21,
-                  kDebayer = 24;
+                  kDebayer = 24, kCalibrate = 25;
 
 std::string UndoText() {
   QAction* action = MenuAction(kEdit, kUndo);
@@ -429,6 +429,53 @@ TEST_F(ProcessMenuTest, DebayerOpensTheRawFrameAsAColourImage) {
     SelectWindow(raw);
     Pump();
   }
+}
+
+// Calibrate... takes masters by path: they must fit the image, the result is a
+// float image, and Undo puts the image back as it was.
+TEST_F(ProcessMenuTest, CalibrateSubtractsTheChosenMastersAndIsUndone) {
+  const std::string folder = MakeTestFolder("calibrate");
+  const std::string bias = folder + "/bias.fit", narrow = folder + "/narrow.fit";
+  WriteFitsFixture(bias, 16, 32768.0, 1.0, 4, 3);  // value = row * 4 + column, one less than the ramp
+  WriteFitsFixture(narrow, -32, 0.0, 1.0, 5, 3);
+  Window* window = OpenSamples({Ramp(3, 4)});
+  const Snapshot before = Take(window);
+  // With hot-pixel replacement but no dark, OK is refused and the dialog stays: Cancel then.
+  const auto choose = [](const std::string& path, bool cosmetic) {
+    ScriptDialog([path, cosmetic](Window* d) {
+      TypeItemText(d, 4, path.c_str());
+      if (cosmetic) ClickItem(d, 12);
+      ClickItem(d, 1);
+      if (cosmetic) ClickItem(d, 2);
+    });
+  };
+  choose(narrow, false);
+  ScriptAlert(ALERT_ANSWER_OK);
+  Choose(kProcess, kCalibrate);
+  EXPECT_STREQ(LastAlertText(), "Quillet can't calibrate this image: the master bias's NAXIS1 (5) differs from the frame's (4).");
+  EXPECT_EQ(Take(window), before);
+
+  choose(bias, true);
+  ScriptAlert(ALERT_ANSWER_OK);
+  Choose(kProcess, kCalibrate);
+  EXPECT_STREQ(LastAlertText(), "Hot and cold pixels are found in the master dark: choose one.");
+  EXPECT_EQ(Take(window), before);
+
+  ScriptDialog([bias, narrow](Window* d) {
+    char text[256];
+    EXPECT_EQ(GetItemText(d, 4, text), narrow);  // the choices of the last accepted OK are remembered
+    EXPECT_EQ(GetItemValue(d, 12), 0);
+    TypeItemText(d, 4, bias.c_str());
+    ClickItem(d, 1);
+  });
+  Choose(kProcess, kCalibrate);
+  Image* image = GetImageWindowImage(window);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(GetImageSample(image, 0, r, c), 1.0f);
+  EXPECT_EQ(GetImageFITS(image)->bitpix, -32);
+  EXPECT_EQ(UndoText(), "&Undo Calibrate\tCtrl+Z");
+  Choose(kEdit, kUndo);
+  EXPECT_EQ(Take(window), before);
 }
 
 TEST_F(ProcessMenuTest, BalancePreviewsThroughTheWeightsAndCancelLeavesTheSamples) {

@@ -18,7 +18,7 @@ constexpr int16_t kAddMenu = 130, kDivideMenu = 133, kRotateMenu = 134, kConvolv
                   kProcessMenu = 260;
 // Process menu items.
 constexpr int16_t kFlipHorizontally = 6, kFlipVertically = 7, kTrim = 8, kShift = 9, kScale = 10, kInvert = 13,
-                  kClip = 14, kCombine = 19, kSeparate = 20, kBalance = 21, kAlignAndStack = 23;
+                  kClip = 14, kCombine = 19, kSeparate = 20, kBalance = 21, kAlignAndStack = 23, kCalibrate = 25;
 // Rotate submenu items; the first three turn by 90, 180 and 270 degrees.
 constexpr int16_t kRotateOther = 4;
 // The arithmetic submenus list the open images from this item on.
@@ -55,6 +55,7 @@ void ProcessItem(Window* window, int16_t item) {
     case kClip: ClipImage(window); break;
     case kSeparate: SeparateRGB(window); break;
     case kBalance: BalanceRGB(window); break;
+    case kCalibrate: CalibrateCommand(window); break;
     default: break;
   }
 }
@@ -126,6 +127,7 @@ void ResetProcessDialogValues() {
   ResetClipValues();
   ResetRGBCombineChoices();
   ResetStackDialogValues();
+  ResetCalibrateChoices();
 }
 
 }  // namespace quillet

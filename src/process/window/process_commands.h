@@ -36,6 +36,10 @@ void BalanceRGB(Window* window);
 // Debayer submenu item 1 (bilinear) or 2 (VNG): the raw colour image, by its
 // BAYERPAT, as a new RGB window (debayer_command.cpp).
 void DebayerImage(Window* window, int16_t item);
+// Calibrates the image with master files chosen in a dialog
+// (calibrate_command.cpp); the masters are remembered for the run.
+void CalibrateCommand(Window* window);
+void ResetCalibrateChoices();
 // Aligns chosen open images to a reference and combines them into a new window.
 void AlignAndStackCommand();
 
