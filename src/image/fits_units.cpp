@@ -107,6 +107,17 @@ void CloseFITSBytes(FITSBytes* bytes) {
 // cfitsio grows its memory files with this; the block is freed with free().
 void* GrowMemoryFile(void* block, std::size_t size) { return std::realloc(block, size); }
 
+// An extension's header as a primary array's: SIMPLE first, without PCOUNT and
+// GCOUNT, so that the image saved on its own makes a valid file.  (Saving it back
+// into its place turns it into an extension again.)
+void MakePrimaryHeader(FITSImage* image) {
+  if (!MatchFITSKeyword(image->header[0], "XTENSION")) return;
+  std::memset(image->header[0], ' ', kFITSCardLength);
+  PutLogicalCard(&image->header, 0, "SIMPLE", 1);  // card 0 exists: nothing to grow
+  RemoveFITSKeyword(image->header, "PCOUNT");
+  RemoveFITSKeyword(image->header, "GCOUNT");
+}
+
 // Reads the unit whose header starts at `offset` with the own reader.
 FITSImage* ReadPlainUnit(std::FILE* stream, int64_t offset) {
   if (std::fseek(stream, static_cast<long>(offset), SEEK_SET) != 0) return nullptr;
@@ -264,6 +275,7 @@ FITSImage* ReadFITSImageFile(const char* path, FITSSource* source, FITSReadOutco
         if (hdu > 0) KeywordText(header, "EXTNAME ", found.name, sizeof found.name);
         if (found.compressed) KeywordText(header, "ZCMPTYPE", found.compression, sizeof found.compression);
         image = found.compressed ? ReadCompressedImage(path, bytes, hdu) : ReadPlainUnit(bytes.stream, offset);
+        if (image) MakePrimaryHeader(image);
         if (!image) {
           FreeFITSHeader(header);
           found.hduCount = hdu + 1;

@@ -48,7 +48,8 @@ bool IsGzipFile(const char* path);
 bool HoldsFITSHeader(const char* path);
 
 // The image the file at `path` shows: the primary array when it holds samples,
-// else the first image extension.  `source` says where it came from, `outcome`
+// else the first image extension, whose header then reads as a primary one
+// (SIMPLE in place of XTENSION, no PCOUNT and GCOUNT).  `source` says where it came from, `outcome`
 // why there is none (either may be nullptr).
 FITSImage* ReadFITSImageFile(const char* path, FITSSource* source, FITSReadOutcome* outcome);
 

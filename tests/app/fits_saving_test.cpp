@@ -1,7 +1,10 @@
 // Saving FITS documents without losing data: samples that no longer fit the
 // file's type are never wrapped (the user chooses floats, clamping, or not to
 // save), and a FITS file without any image is refused with a message saying so.
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdlib>
 
 #include "app/document_commands.h"
 #include "app_test_support.h"
@@ -114,6 +117,66 @@ TEST_F(FITSSavingTest, AFileWithoutAnImageIsRefusedAsSuch) {
   EXPECT_STREQ(LastAlertText(),
                "Quillet can't open the file \"catalogue.fits\"!  It is a FITS file, but it holds no image: only "
                "tables, random groups or an empty primary array.");
+}
+
+// A tmpfs of `size` mounted on `folder` for the test's duration.
+class SmallDisk {
+ public:
+  SmallDisk(const std::string& folder, const char* size) : folder_(folder) {
+    mounted_ = std::system(("mount -t tmpfs -o size=" + std::string(size) + " quillet-test '" + folder + "'").c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) std::system(("umount '" + folder_ + "'").c_str());
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+};
+
+// Writes zeros into `path` until the disk holding it is full.
+void FillDisk(const std::string& path) {
+  std::FILE* stream = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(stream, nullptr);
+  static const char zeros[4096] = {};
+  while (std::fwrite(zeros, 1, sizeof zeros, stream) == sizeof zeros && std::fflush(stream) == 0) {
+  }
+  std::fclose(stream);
+}
+
+TEST_F(FITSSavingTest, AFullDiskNeverCostsTheFileNorLeavesAPartialOne) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root (the CI suite runs as root)";
+  const std::string folder = MakeTestFolder("small_disk");
+  SmallDisk disk(folder, "400k");
+  if (!disk.mounted()) GTEST_SKIP() << "this machine lets no tmpfs be mounted";
+  const std::string path = folder + "/frame.fit";
+  WriteFitsFixture(path, 16, 32768.0, 1.0, 400, 300);  // 243 KB: no room for a second copy
+  const std::string before = ReadWholeFile(path);
+  Window* window = OpenDocument(path.c_str());
+  ASSERT_NE(window, nullptr);
+  GetImageRow(GetImageWindowImage(window), 0, 10)[10] = 7.0f;
+  SetImageWindowModified(window, 1);
+  ScriptAlert(ALERT_ANSWER_OK);
+  Choose(kFile, kSave);
+  EXPECT_STREQ(LastAlertText(), "Quillet can't write the file \"frame.fit\"!  The disk may be full.");
+  EXPECT_EQ(ReadWholeFile(path), before) << "the original stays byte for byte";
+  EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"frame.fit"});
+  EXPECT_TRUE(GetImageWindowModified(window));
+
+  // Every format, written to a new name on the full disk, leaves no file behind.
+  FillDisk(folder + "/filler");
+  const char* const names[] = {"x.fit", "x.gif", "x.jpg", "x.tif", "x16.tif", "x.bmp"};
+  for (int16_t filter = 1; filter <= 6; ++filter) {
+    SCOPED_TRACE(names[filter - 1]);
+    ScriptSaveFile((folder + "/" + names[filter - 1]).c_str(), filter);
+    ScriptAlert(ALERT_ANSWER_OK);
+    Choose(kFile, 6);
+    EXPECT_EQ(CountPendingScripts(), 0);
+    EXPECT_EQ(ListFolder(folder), (std::vector<std::string>{"filler", "frame.fit"}));
+    EXPECT_TRUE(GetImageWindowModified(window));
+  }
+  EXPECT_EQ(ReadWholeFile(path), before);
 }
 
 }  // namespace
