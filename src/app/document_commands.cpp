@@ -8,12 +8,13 @@
 #include <string>
 
 #include "app/application.h"
+#include "app/fits_document.h"
 #include "app/header_window.h"
 #include "app/histogram_window.h"
-#include "app/safe_save.h"
 #include "app/sample_type_dialog.h"
 #include "base/file_paths.h"
 #include "base/memory.h"
+#include "base/safe_save.h"
 #include "camera/camera.h"
 #include "camera/window/exposure_sequence.h"
 #include "display/window/image_window.h"
@@ -176,7 +177,7 @@ int WriteDocument(Window* window, const char* path) {
   if (!record || !path) return 0;
   Image* image = record->view.image;
   const FileFormat format = GetImageFileFormat(image);
-  if (format < FMT_FITS || format > FMT_BMP) return 0;
+  if (format < FMT_FITS || format > FMT_FITS_GZIP) return 0;
   char title[kMaxFileTitle + 1];
   FileTitleOf(path, title, sizeof title);
   if (Window* header = GetHeaderWindow(image))
@@ -184,17 +185,31 @@ int WriteDocument(Window* window, const char* path) {
   else
     ApplyHeaderCards(image);
   // Samples that the file's type can't hold are never changed silently.
-  if (format == FMT_FITS && !MakeSamplesFitForSaving(image, title)) return 0;
+  const bool fits = format == FMT_FITS || format == FMT_FITS_RICE || format == FMT_FITS_GZIP;
+  if (fits && !MakeSamplesFitForSaving(image, title)) return 0;
+  // The other units of the image's own FITS file are kept.
+  FITSNeighbours neighbours{};
+  const FITSDocumentPlan plan =
+      format == FMT_FITS ? PlanFITSDocumentWrite(image, path, title, &neighbours) : FITS_PLAN_WHOLE_FILE;
+  if (plan == FITS_PLAN_SAVE_AS) return SaveDocumentAs(window);
+  if (plan == FITS_PLAN_STOP) return 0;
   SafeSave save;
   if (!BeginSafeSave(path, &save)) {
+    FreeFITSNeighbours(&neighbours);
     ShowStringAlert(ALERT_OK, STR_CANT_OPEN_FILE, title);
     return 0;
   }
-  const bool written = WriteImageFile(image, record->view.bitmap, format, save.stream, title);
+  const bool written =
+      plan == FITS_PLAN_AMONG_UNITS
+          ? WriteFITSUnitBetween(save.stream, neighbours, image->source, GetImageFITS(image))
+          : WriteImageFile(image, record->view.bitmap, format, save.stream, title);
   if (!FinishSafeSave(&save, written)) {
+    FreeFITSNeighbours(&neighbours);
     ShowStringAlert(ALERT_OK, STR_CANT_WRITE_FILE, title);
     return 0;
   }
+  if (fits) NoteFITSDocumentWritten(image, path, plan, neighbours);
+  FreeFITSNeighbours(&neighbours);
   SetImagePath(image, path);
   record->modified = 0;
   RebuildImageMenus();

@@ -12,9 +12,9 @@
 
 #include "app/application.h"
 #include "app/document_commands.h"
-#include "app/safe_save.h"
 #include "base/file_paths.h"
 #include "base/memory.h"
+#include "base/safe_save.h"
 #include "display/display_bitmap.h"
 #include "display/window/image_window.h"
 #include "formats/jpeg_format.h"

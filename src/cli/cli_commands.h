@@ -42,9 +42,10 @@ int32_t RequestedFITSType();
 // in place of "%s".  The text is filled in by plain replacement: a file name is
 // never used as a format.
 void PrintFileMessage(int id, const char* path);
-// Writes the output file `path`: opens it, lets `write` fill the stream, closes
-// it (a failed close is a failed write, since the data may sit in the stream's
-// buffer until then) and reports a failure on standard error.  CLI_OK, or
+// Writes the output file `path`: lets `write` fill a stream on a new file beside
+// it, which takes the name once every byte is on disk (safe_save.h: a failed
+// write leaves no partial file and the previous file as it was), and reports a
+// failure on standard error.  CLI_OK, or
 // CLI_WRITE_FAILED when the file can't be created or written.
 using OutputWriter = bool (*)(std::FILE* stream, const char* path, void* context);
 int WriteOutputFile(const char* path, OutputWriter write, void* context);

@@ -26,10 +26,11 @@ struct FormatName {
 constexpr FormatName kFormatNames[] = {
     {"fits", FMT_FITS}, {"gif", FMT_GIF},       {"jpeg", FMT_JPEG},
     {"tiff", FMT_TIFF}, {"tiff16", FMT_TIFF16}, {"bmp", FMT_BMP},
+    {"fits-rice", FMT_FITS_RICE}, {"fits-gzip", FMT_FITS_GZIP},
 };
 
 bool NeedsDisplayedPicture(FileFormat format) {
-  return format != FMT_FITS && format != FMT_TIFF16;
+  return format != FMT_FITS && format != FMT_FITS_RICE && format != FMT_FITS_GZIP && format != FMT_TIFF16;
 }
 
 struct ConvertOutput {
@@ -76,7 +77,7 @@ int WriteDocumentOutput(Image* image, FileFormat format, const DisplayOptions& o
     PrintFileMessage(STR_NO_MEMORY, input);
     return CLI_OUT_OF_MEMORY;
   }
-  if (format == FMT_FITS) {
+  if (format == FMT_FITS || format == FMT_FITS_RICE || format == FMT_FITS_GZIP) {
     FITSImage* fits = GetImageFITS(image);
     const int32_t before = fits->bitpix;
     bool changedType = false;

@@ -96,21 +96,13 @@ int RunCopyCommand(int argc, char** argv) {
     PrintFileMessage(STR_CANT_READ_FILE, argv[1]);
     return CLI_READ_FAILED;
   }
-  std::FILE* stream = OpenFileStream(argv[2], "wb", "FITS");
-  if (!stream) {
-    DestroyImage(image);
-    PrintFileMessage(STR_CANT_OPEN_FILE, argv[2]);
-    return CLI_WRITE_FAILED;
-  }
-  // The data may sit in the stream's buffer until it is closed, so closing counts.
-  bool written = WriteFITSFile(stream, GetImageFITS(image));
-  written = (std::fclose(stream) == 0) && written;
+  const int status = WriteOutputFile(
+      argv[2], [](std::FILE* stream, const char*, void* image) {
+        return WriteFITSFile(stream, GetImageFITS(static_cast<Image*>(image)));
+      },
+      image);
   DestroyImage(image);
-  if (!written) {
-    PrintFileMessage(STR_CANT_WRITE_FILE, argv[2]);
-    return CLI_WRITE_FAILED;
-  }
-  return CLI_OK;
+  return status;
 }
 
 }  // namespace quillet

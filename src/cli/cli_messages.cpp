@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/file_paths.h"
+#include "base/safe_save.h"
 #include "cli/cli_commands.h"
 #include "resources/string_table.h"
 
@@ -29,13 +30,13 @@ void PrintFileMessage(int id, const char* path) {
 }
 
 int WriteOutputFile(const char* path, OutputWriter write, void* context) {
-  std::FILE* stream = OpenFileStream(path, "wb");
-  if (!stream) {
+  // A failed write leaves neither a partial file nor a damaged previous one.
+  SafeSave save;
+  if (!BeginSafeSave(path, &save)) {
     PrintFileMessage(STR_CANT_OPEN_FILE, path);
     return CLI_WRITE_FAILED;
   }
-  bool written = write(stream, path, context);
-  if (std::fclose(stream) != 0) written = false;
+  const bool written = FinishSafeSave(&save, write(save.stream, path, context));
   if (!written) {
     PrintFileMessage(STR_CANT_WRITE_FILE, path);
     return CLI_WRITE_FAILED;

@@ -17,7 +17,7 @@ constexpr CliCommandEntry kCommands[] = {
     {"info", RunInfoCommand, "FILE..."},
     {"dump", RunDumpCommand, "FILE"},
     {"copy", RunCopyCommand, "IN OUT"},
-    {"convert", RunConvertCommand, "IN OUT --format fits|gif|jpeg|tiff|tiff16|bmp [--table N] [--frame F] [--min X --max Y]"},
+    {"convert", RunConvertCommand, "IN OUT --format fits|fits-rice|fits-gzip|gif|jpeg|tiff|tiff16|bmp [--table N] [--frame F] [--min X --max Y]"},
     {"render", RunRenderCommand, "IN OUT.png [--table N] [--frame F] [--min X --max Y]"},
     {"process", RunProcessCommand,
      "IN OUT [--format fits|gif|jpeg|tiff|tiff16|bmp] [--bitpix N] OP...\n"

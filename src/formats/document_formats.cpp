@@ -5,6 +5,7 @@
 #include "formats/gif_format.h"
 #include "formats/jpeg_format.h"
 #include "formats/tiff_format.h"
+#include "image/fits_compressed_write.h"
 #include "image/fits_file.h"
 #include "resources/string_table.h"
 
@@ -59,6 +60,8 @@ bool WriteImageFile(const Image* image, const DisplayBitmap* bitmap, FileFormat 
   bool written = false;
   switch (format) {
     case FMT_FITS: written = WriteFITSFile(stream, GetImageFITS(image)); break;
+    case FMT_FITS_RICE: written = WriteCompressedFITSFile(stream, GetImageFITS(image), FITS_COMPRESS_RICE); break;
+    case FMT_FITS_GZIP: written = WriteCompressedFITSFile(stream, GetImageFITS(image), FITS_COMPRESS_GZIP); break;
     case FMT_GIF: written = WriteGIF(bitmap, stream); break;
     case FMT_JPEG: written = WriteJPEG(bitmap, kDocumentJPEGQuality, stream); break;
     case FMT_TIFF: written = WriteTIFF8(bitmap, title, stream); break;

@@ -11,10 +11,12 @@
 #include "image/fits_file.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/file_paths.h"
 #include "base/memory.h"
+#include "image/fits_checksum.h"
 #include "image/fits_samples.h"
 
 namespace quillet {
@@ -220,9 +222,60 @@ FITSImage* ReadFITSFile(std::FILE* stream) {
   return image;
 }
 
+namespace {
+
+bool HasChecksumCards(FITSHeader header) {
+  int32_t index = 0;
+  return FindFITSCard(header, "CHECKSUM", &index) || (index = 0, FindFITSCard(header, "DATASUM ", &index));
+}
+
+// Writes the unit with CHECKSUM and DATASUM brought up to date: the data are
+// converted into memory first, since the header's sums depend on them.
+bool WriteWithChecksums(std::FILE* stream, const FITSImage* image, int64_t dataSize) {
+  char* data = nullptr;
+  std::size_t size = 0;
+  std::FILE* memory = open_memstream(&data, &size);
+  if (!memory) return false;
+  bool ok = WriteSamples(memory, image) && WriteZeros(memory, FillBytes(dataSize));
+  ok = std::fclose(memory) == 0 && ok;
+  FITSHeader header = ok ? CopyFITSHeader(image->header) : nullptr;
+  if (header) {
+    const uint32_t dataSum = AddChecksumWords(0, reinterpret_cast<const unsigned char*>(data), size);
+    char text[24];
+    std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(dataSum));
+    const int32_t dataSumIndex = PrepareFITSKeywordCard(&header, "DATASUM");
+    ok = dataSumIndex >= 0 && PutStringCard(&header, dataSumIndex, "DATASUM", text);
+    const int32_t checksumIndex = ok ? PrepareFITSKeywordCard(&header, "CHECKSUM") : -1;
+    ok = checksumIndex >= 0 && PutStringCard(&header, checksumIndex, "CHECKSUM", "0000000000000000");
+    char* headerBytes = nullptr;
+    std::size_t headerSize = 0;
+    std::FILE* headerMemory = ok ? open_memstream(&headerBytes, &headerSize) : nullptr;
+    if (headerMemory) {
+      ok = WriteFITSHeader(headerMemory, header);
+      ok = std::fclose(headerMemory) == 0 && ok;
+      char checksum[17];
+      EncodeChecksum(AddChecksumWords(dataSum, reinterpret_cast<const unsigned char*>(headerBytes), headerSize),
+                     checksum);
+      ok = ok && PutStringCard(&header, checksumIndex, "CHECKSUM", checksum);
+      std::free(headerBytes);
+    } else {
+      ok = false;
+    }
+  } else {
+    ok = false;
+  }
+  ok = ok && WriteFITSHeader(stream, header) && WriteBytes(stream, data, 1, size);
+  FreeFITSHeader(header);
+  std::free(data);
+  return ok;
+}
+
+}  // namespace
+
 bool WriteFITSFile(std::FILE* stream, const FITSImage* image) {
   int64_t dataSize = 0;
   if (!image->data || !FillDataSize(image, &dataSize)) return false;
+  if (HasChecksumCards(image->header)) return WriteWithChecksums(stream, image, dataSize);
   return WriteFITSHeader(stream, image->header) && WriteSamples(stream, image) &&
          WriteZeros(stream, FillBytes(dataSize));
 }

@@ -35,8 +35,9 @@ FITSImage* ReadFITSKeywords(std::FILE* stream);
 // A FITSImage with header, fields and samples, the stream left after the data fill;
 // nullptr on failure.
 FITSImage* ReadFITSFile(std::FILE* stream);
-// Writes header, data and data fill.  True when every write succeeded; the first
-// failure ends the operation.
+// Writes header, data and data fill.  A header with CHECKSUM or DATASUM cards has
+// both brought up to date in the file (the FITSImage's own cards are left as they
+// are).  True when every write succeeded; the first failure ends the operation.
 bool WriteFITSFile(std::FILE* stream, const FITSImage* image);
 
 // True when `path` opens for reading ("rb") and its header reads (inflated first

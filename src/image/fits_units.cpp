@@ -107,6 +107,17 @@ void CloseFITSBytes(FITSBytes* bytes) {
 // cfitsio grows its memory files with this; the block is freed with free().
 void* GrowMemoryFile(void* block, std::size_t size) { return std::realloc(block, size); }
 
+// An extension's header as a primary array's: SIMPLE first, without PCOUNT and
+// GCOUNT, so that the image saved on its own makes a valid file.  (Saving it back
+// into its place turns it into an extension again.)
+void MakePrimaryHeader(FITSImage* image) {
+  if (!MatchFITSKeyword(image->header[0], "XTENSION")) return;
+  std::memset(image->header[0], ' ', kFITSCardLength);
+  PutLogicalCard(&image->header, 0, "SIMPLE", 1);  // card 0 exists: nothing to grow
+  RemoveFITSKeyword(image->header, "PCOUNT");
+  RemoveFITSKeyword(image->header, "GCOUNT");
+}
+
 // Reads the unit whose header starts at `offset` with the own reader.
 FITSImage* ReadPlainUnit(std::FILE* stream, int64_t offset) {
   if (std::fseek(stream, static_cast<long>(offset), SEEK_SET) != 0) return nullptr;
@@ -264,6 +275,7 @@ FITSImage* ReadFITSImageFile(const char* path, FITSSource* source, FITSReadOutco
         if (hdu > 0) KeywordText(header, "EXTNAME ", found.name, sizeof found.name);
         if (found.compressed) KeywordText(header, "ZCMPTYPE", found.compression, sizeof found.compression);
         image = found.compressed ? ReadCompressedImage(path, bytes, hdu) : ReadPlainUnit(bytes.stream, offset);
+        if (image) MakePrimaryHeader(image);
         if (!image) {
           FreeFITSHeader(header);
           found.hduCount = hdu + 1;
@@ -283,6 +295,86 @@ FITSImage* ReadFITSImageFile(const char* path, FITSSource* source, FITSReadOutco
   if (source) *source = found;
   if (outcome) *outcome = result;
   return image;
+}
+
+bool CanWriteUnitInPlace(const FITSSource& source) { return !source.gzipped && !source.compressed; }
+
+bool ReadFITSNeighbours(const char* path, const FITSSource& source, FITSNeighbours* neighbours) {
+  *neighbours = FITSNeighbours{};
+  std::FILE* stream = OpenFileStream(path, "rb");
+  if (!stream) return false;
+  bool ok = std::fseek(stream, 0, SEEK_END) == 0;
+  const long end = ok ? std::ftell(stream) : -1;
+  const int64_t unitEnd = source.offset + source.size;
+  ok = ok && end >= unitEnd && std::fseek(stream, 0, SEEK_SET) == 0;
+  if (ok) {
+    neighbours->beforeSize = static_cast<std::size_t>(source.offset);
+    neighbours->afterSize = static_cast<std::size_t>(end - unitEnd);
+    // One byte more than needed, so that an empty part is still an allocation.
+    neighbours->before = static_cast<unsigned char*>(AllocateMemory(neighbours->beforeSize + 1));
+    neighbours->after = static_cast<unsigned char*>(AllocateMemory(neighbours->afterSize + 1));
+    ok = neighbours->before && neighbours->after &&
+         std::fread(neighbours->before, 1, neighbours->beforeSize, stream) == neighbours->beforeSize &&
+         std::fseek(stream, static_cast<long>(unitEnd), SEEK_SET) == 0 &&
+         std::fread(neighbours->after, 1, neighbours->afterSize, stream) == neighbours->afterSize;
+  }
+  std::fclose(stream);
+  if (!ok) FreeFITSNeighbours(neighbours);
+  return ok;
+}
+
+namespace {
+
+// The primary-form header of an image from an extension made an extension's
+// again: XTENSION = 'IMAGE' first, PCOUNT 0 and GCOUNT 1 after the axes, and no
+// EXTEND (a primary array's keyword).  nullptr when memory runs out.
+FITSHeader ExtensionHeader(FITSHeader primary, int32_t naxis) {
+  FITSHeader header = CopyFITSHeader(primary);
+  if (!header) return nullptr;
+  std::memset(header[0], ' ', kFITSCardLength);
+  RemoveFITSKeyword(header, "EXTEND");
+  RemoveFITSKeyword(header, "PCOUNT");
+  RemoveFITSKeyword(header, "GCOUNT");
+  int32_t index = 0;
+  bool ok = PutStringCard(&header, 0, "XTENSION", "IMAGE");
+  // After the last NAXISn card, which the header holds in order after NAXIS.
+  char keyword[9];
+  AxisKeyword(naxis, keyword);
+  if (!FindFITSCard(header, naxis > 0 ? keyword : "NAXIS   ", &index)) index = 2;
+  ok = ok && InsertBlankFITSCard(&header, index + 1) && PutIntegerCard(&header, index + 1, "PCOUNT", 0) &&
+       InsertBlankFITSCard(&header, index + 2) && PutIntegerCard(&header, index + 2, "GCOUNT", 1);
+  if (!ok) {
+    FreeFITSHeader(header);
+    return nullptr;
+  }
+  return header;
+}
+
+bool WriteAll(std::FILE* stream, const unsigned char* bytes, std::size_t size) {
+  return std::fwrite(bytes, 1, size, stream) == size && !std::ferror(stream);
+}
+
+}  // namespace
+
+bool WriteFITSUnitBetween(std::FILE* stream, const FITSNeighbours& neighbours, const FITSSource& source,
+                          const FITSImage* image) {
+  if (!WriteAll(stream, neighbours.before, neighbours.beforeSize)) return false;
+  bool ok;
+  if (source.hdu > 0) {
+    FITSImage unit = *image;
+    unit.header = ExtensionHeader(image->header, image->naxis);
+    ok = unit.header && WriteFITSFile(stream, &unit);
+    FreeFITSHeader(unit.header);
+  } else {
+    ok = WriteFITSFile(stream, image);
+  }
+  return ok && WriteAll(stream, neighbours.after, neighbours.afterSize);
+}
+
+void FreeFITSNeighbours(FITSNeighbours* neighbours) {
+  FreeMemory(neighbours->before);
+  FreeMemory(neighbours->after);
+  *neighbours = FITSNeighbours{};
 }
 
 }  // namespace quillet

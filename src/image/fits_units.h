@@ -48,9 +48,31 @@ bool IsGzipFile(const char* path);
 bool HoldsFITSHeader(const char* path);
 
 // The image the file at `path` shows: the primary array when it holds samples,
-// else the first image extension.  `source` says where it came from, `outcome`
+// else the first image extension, whose header then reads as a primary one
+// (SIMPLE in place of XTENSION, no PCOUNT and GCOUNT).  `source` says where it came from, `outcome`
 // why there is none (either may be nullptr).
 FITSImage* ReadFITSImageFile(const char* path, FITSSource* source, FITSReadOutcome* outcome);
+
+// The units of a file around the one an image came from, kept while that image
+// is written back in its place.
+struct FITSNeighbours {
+  unsigned char* before;  // owned: the file's bytes before the unit
+  std::size_t beforeSize;
+  unsigned char* after;  // owned: the file's bytes after the unit
+  std::size_t afterSize;
+};
+
+// True when the image's own unit can be written back between its neighbours: a
+// plain (not tile-compressed) array in a file that is not gzip-compressed.
+bool CanWriteUnitInPlace(const FITSSource& source);
+// Reads the bytes around the image's unit from the file at `path`.  False when the
+// file no longer has the unit where it was, can't be read, or memory runs out.
+bool ReadFITSNeighbours(const char* path, const FITSSource& source, FITSNeighbours* neighbours);
+// Writes the units before, the image as its unit (an image extension again when
+// it came from one), and the units after.  True when every write succeeded.
+bool WriteFITSUnitBetween(std::FILE* stream, const FITSNeighbours& neighbours, const FITSSource& source,
+                          const FITSImage* image);
+void FreeFITSNeighbours(FITSNeighbours* neighbours);
 
 // Bytes the data of the unit with this header take, fill not counted:
 // |BITPIX| / 8 x GCOUNT x (PCOUNT + NAXIS1 x ... x NAXISn), random groups' NAXIS1

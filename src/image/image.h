@@ -38,16 +38,18 @@ enum FileFormat : int16_t {
   FMT_TIFF = 4,
   FMT_TIFF16 = 5,
   FMT_BMP = 6,
+  FMT_FITS_RICE = 7,  // tile-compressed FITS (.fz), RICE_1
+  FMT_FITS_GZIP = 8,  // tile-compressed FITS, GZIP_2 (quillet-cli only; no Save As filter)
 };
 
 // The Save As filter index that starts out chosen for `format` (the first when the
 // format is none of the filters), and the format a chosen filter index selects
 // (`otherwise` when the index is none of them).
 constexpr int16_t SaveFilterOfFormat(int16_t format) {
-  return format >= FMT_FITS && format <= FMT_BMP ? format : int16_t{FMT_FITS};
+  return format >= FMT_FITS && format <= FMT_FITS_RICE ? format : int16_t{FMT_FITS};
 }
 constexpr int16_t FormatOfSaveFilter(int16_t filter, int16_t otherwise) {
-  return filter >= FMT_FITS && filter <= FMT_BMP ? filter : otherwise;
+  return filter >= FMT_FITS && filter <= FMT_FITS_RICE ? filter : otherwise;
 }
 
 constexpr int kImageTitleCapacity = 256;  // 255 characters and a terminator

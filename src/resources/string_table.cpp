@@ -26,6 +26,9 @@ constexpr StringEntry kStrings[] = {
     {STR_NO_IMAGE_IN_FILE,
      "Quillet can't open the file \"%s\"!  It is a FITS file, but it holds no image: only tables, "
      "random groups or an empty primary array."},
+    {STR_SAVE_ELSEWHERE,
+     "Quillet can't write the image back into \"%s\": the file is compressed, and saving only the image "
+     "would lose the rest of it.  Choose a new name for the image."},
     {STR_UNCOVER_CAMERA,
      "Remove the obstruction from the camera, to allow light to reach the imager.  When you "
      "are finished, press the \"OK\" button."},
@@ -40,7 +43,7 @@ constexpr StringEntry kStrings[] = {
     {STR_SAVE_AS_TITLE, "Save image as..."},
     {STR_SAVE_AS_FILTERS,
      "FITS file (*.fit)|*.fit|GIF file (*.gif)|*.gif|JPEG file (*.jpg)|*.jpg|TIFF file "
-     "(*.tif)|*.tif|TIFF file, 16-bit (*.tif)|*.tif|BMP file (*.bmp)|*.bmp|"},
+     "(*.tif)|*.tif|TIFF file, 16-bit (*.tif)|*.tif|BMP file (*.bmp)|*.bmp|FITS, compressed (Rice) (*.fz)|*.fz|"},
     {STR_HISTOGRAM_SAVE_TITLE, "Save histogram as..."},
     {STR_HISTOGRAM_SAVE_FILTERS,
      "Tab-delimited text file (*.txt)|*.txt|JPEG file|*.jpg|TIFF file|*.tif|Windows Metafile (*.wmf)|*.wmf|"},

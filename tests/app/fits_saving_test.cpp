@@ -1,7 +1,11 @@
 // Saving FITS documents without losing data: samples that no longer fit the
 // file's type are never wrapped (the user chooses floats, clamping, or not to
 // save), and a FITS file without any image is refused with a message saying so.
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdlib>
+#include <sys/wait.h>
 
 #include "app/document_commands.h"
 #include "app_test_support.h"
@@ -114,6 +118,134 @@ TEST_F(FITSSavingTest, AFileWithoutAnImageIsRefusedAsSuch) {
   EXPECT_STREQ(LastAlertText(),
                "Quillet can't open the file \"catalogue.fits\"!  It is a FITS file, but it holds no image: only "
                "tables, random groups or an empty primary array.");
+}
+
+// Runs a command, giving its exit status and output.
+int RunShell(const std::string& command, std::string* output) {
+  std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return -1;
+  char buffer[4096];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output->append(buffer, got);
+  const int status = pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(FITSSavingTest, SaveKeepsTheOtherUnitsOfItsFileAndTheirChecksums) {
+  const std::string folder = MakeTestFolder("multi_unit");
+  const std::string path = folder + "/m31_0042.fits";
+  const std::string packed = folder + "/packed.fits.fz";
+  std::string output;
+  ASSERT_EQ(RunShell("/usr/bin/python3 -c \"import sys, numpy as np; from astropy.io import fits\n"
+                     "t = lambda n: fits.BinTableHDU.from_columns([fits.Column(name='x', format='J', array=np.arange(3))], name=n)\n"
+                     "sci = fits.ImageHDU(np.arange(48, dtype=np.int16).reshape(6, 8), name='SCI')\n"
+                     "fits.HDUList([fits.PrimaryHDU(), t('EVENTS'), sci, t('CAT')]).writeto(sys.argv[1], checksum=True)\n"
+                     "fits.HDUList([fits.PrimaryHDU(), fits.CompImageHDU(np.arange(48, dtype=np.int32).reshape(6, 8))]).writeto(sys.argv[2])\" '" +
+                         path + "' '" + packed + "'",
+                     &output),
+            0)
+      << output;
+  Window* window = OpenDocument(path.c_str());
+  ASSERT_NE(window, nullptr);
+  EXPECT_STREQ(GetImageTitle(GetImageWindowImage(window)), "m31_0042.fits [SCI]");
+  GetImageRow(GetImageWindowImage(window), 0, 2)[3] = 1000.0f;
+  SetImageWindowModified(window, 1);
+  Choose(kFile, kSave);
+  EXPECT_FALSE(GetImageWindowModified(window));
+  EXPECT_STREQ(GetImageTitle(GetImageWindowImage(window)), "m31_0042.fits [SCI]");
+  output.clear();
+  // Every unit listed, the new sample in place and the old ones kept; fitsverify
+  // below checks every unit's CHECKSUM and DATASUM.
+  EXPECT_EQ(RunShell("/usr/bin/python3 -c \"import sys, numpy as np; from astropy.io import fits\n"
+                     "u = fits.open(sys.argv[1])\n"
+                     "print([(type(h).__name__, h.name) for h in u])\n"
+                     "d = u['SCI'].data; print(d[2, 3], int(d.sum()))\" '" + path + "'",
+                     &output),
+            0)
+      << output;
+  EXPECT_EQ(output, "[('PrimaryHDU', 'PRIMARY'), ('BinTableHDU', 'EVENTS'), ('ImageHDU', 'SCI'), ('BinTableHDU', 'CAT')]\n"
+                    "1000 " + std::to_string(47 * 48 / 2 - 19 + 1000) + "\n");
+  output.clear();
+  RunShell("fitsverify '" + path + "'", &output);
+  EXPECT_NE(output.find("0 warning(s) and 0 error(s)"), std::string::npos) << output;
+  EXPECT_EQ(output.find("checksum"), std::string::npos) << output;
+
+  // A tile-compressed file can't take the image back: Save becomes Save As.
+  Window* compressed = OpenDocument(packed.c_str());
+  ASSERT_NE(compressed, nullptr);
+  SetImageWindowModified(compressed, 1);
+  const std::string copy = folder + "/unpacked.fits";
+  ScriptAlert(ALERT_ANSWER_OK);
+  ScriptSaveFile(copy.c_str(), 1);
+  Choose(kFile, kSave);
+  EXPECT_STREQ(LastAlertText(),
+               "Quillet can't write the image back into \"packed.fits.fz\": the file is compressed, and saving only "
+               "the image would lose the rest of it.  Choose a new name for the image.");
+  EXPECT_EQ(CountPendingScripts(), 0);
+  EXPECT_STREQ(GetImageTitle(GetImageWindowImage(compressed)), "unpacked.fits");
+  output.clear();
+  RunShell("fitsverify '" + copy + "'", &output);
+  EXPECT_NE(output.find("0 warning(s) and 0 error(s)"), std::string::npos) << output;
+}
+
+// A tmpfs of `size` mounted on `folder` for the test's duration.
+class SmallDisk {
+ public:
+  SmallDisk(const std::string& folder, const char* size) : folder_(folder) {
+    mounted_ = std::system(("mount -t tmpfs -o size=" + std::string(size) + " quillet-test '" + folder + "'").c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) std::system(("umount '" + folder_ + "'").c_str());
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+};
+
+// Writes zeros into `path` until the disk holding it is full.
+void FillDisk(const std::string& path) {
+  std::FILE* stream = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(stream, nullptr);
+  static const char zeros[4096] = {};
+  while (std::fwrite(zeros, 1, sizeof zeros, stream) == sizeof zeros && std::fflush(stream) == 0) {
+  }
+  std::fclose(stream);
+}
+
+TEST_F(FITSSavingTest, AFullDiskNeverCostsTheFileNorLeavesAPartialOne) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root (the CI suite runs as root)";
+  const std::string folder = MakeTestFolder("small_disk");
+  SmallDisk disk(folder, "400k");
+  if (!disk.mounted()) GTEST_SKIP() << "this machine lets no tmpfs be mounted";
+  const std::string path = folder + "/frame.fit";
+  WriteFitsFixture(path, 16, 32768.0, 1.0, 400, 300);  // 243 KB: no room for a second copy
+  const std::string before = ReadWholeFile(path);
+  Window* window = OpenDocument(path.c_str());
+  ASSERT_NE(window, nullptr);
+  GetImageRow(GetImageWindowImage(window), 0, 10)[10] = 7.0f;
+  SetImageWindowModified(window, 1);
+  ScriptAlert(ALERT_ANSWER_OK);
+  Choose(kFile, kSave);
+  EXPECT_STREQ(LastAlertText(), "Quillet can't write the file \"frame.fit\"!  The disk may be full.");
+  EXPECT_EQ(ReadWholeFile(path), before) << "the original stays byte for byte";
+  EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"frame.fit"});
+  EXPECT_TRUE(GetImageWindowModified(window));
+
+  // Every format, written to a new name on the full disk, leaves no file behind.
+  FillDisk(folder + "/filler");
+  const char* const names[] = {"x.fit", "x.gif", "x.jpg", "x.tif", "x16.tif", "x.bmp"};
+  for (int16_t filter = 1; filter <= 6; ++filter) {
+    SCOPED_TRACE(names[filter - 1]);
+    ScriptSaveFile((folder + "/" + names[filter - 1]).c_str(), filter);
+    ScriptAlert(ALERT_ANSWER_OK);
+    Choose(kFile, 6);
+    EXPECT_EQ(CountPendingScripts(), 0);
+    EXPECT_EQ(ListFolder(folder), (std::vector<std::string>{"filler", "frame.fit"}));
+    EXPECT_TRUE(GetImageWindowModified(window));
+  }
+  EXPECT_EQ(ReadWholeFile(path), before);
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ TEST(CliAlign, UsageUnreadableInputsNoTransformAndUnwritableOutputs) {
     int status;
     std::string err;  // "" when only the status matters
   } cases[] = {
-      {{"align", ref, in}, 1, "usage: quillet-cli align REF IN OUT\n"},
+      {{"align", ref, in}, 1, "usage: quillet-cli align REF IN OUT [--bitpix N]\n"},
       {{"stack", "--method", "mode", out, ref, in}, 1, ""},
       {{"stack", "--method", "mean", out, ref}, 1, ""},
       {{"match", ref}, 1, ""},

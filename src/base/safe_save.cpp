@@ -4,7 +4,7 @@
 // file would get), so replacing a file doesn't change who may read it.  A path
 // that names a symbolic link replaces the file the link points to, keeping the
 // link.
-#include "app/safe_save.h"
+#include "base/safe_save.h"
 
 #include <cerrno>
 #include <climits>
@@ -58,6 +58,9 @@ bool BeginSafeSave(const char* path, SafeSave* save) {
   if (exists && faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) != 0) return false;
   save->target = CopyString(exists && realpath(path, resolved) ? resolved : path);
   if (!save->target) return false;
+  // A device or a pipe is written as it is: there is no file to keep, and a
+  // renamed file must never take its place.
+  if (exists && !S_ISREG(existing.st_mode)) return BeginInPlaceSave(save);
   const std::size_t length = std::strlen(save->target) + std::strlen(kTemporarySuffix);
   save->temporary = static_cast<char*>(AllocateMemory(length + 1));
   if (!save->temporary) {

@@ -6,7 +6,10 @@
 // The target's own protection still holds: a file the user may not write is
 // refused, as writing it in place would be.  A folder that takes no new files
 // still lets its writable files be rewritten: the document is then written in
-// place, and a failure there leaves the file as far as it was written.
+// place, and a failure there leaves the file as far as it was written.  That is
+// the only case of writing in place besides devices and pipes (/dev/stdout),
+// which are written as they are: a full disk, a quota or an I/O error fails the
+// save and keeps the file.
 #pragma once
 
 #include <cstdio>
