@@ -8,6 +8,7 @@
 #include "process/geometry.h"
 #include "base/vector_level.h"
 #include "process/row_bands.h"
+#include "process/world_coordinates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -397,6 +398,41 @@ void RotatePlannedSamples(const FITSImage* source, FITSImage* target, const Rota
     QuarterTurnSamples(source, target, plan->turns);
   else
     RotateSamples(source, target, &plan->frame);
+}
+
+void FlipImageSamples(const FITSImage* source, FITSImage* target, bool horizontal) {
+  FlipSamples(source, target, horizontal);
+  MoveWorldCoordinates(&target->header, FlipPixelMap(source->naxis1, source->naxis2, horizontal));
+}
+
+void TrimImageSamples(const FITSImage* source, FITSImage* target, int32_t left, int32_t top) {
+  TrimSamples(source, target, left, top);
+  MoveWorldCoordinates(&target->header, TrimPixelMap(left, top));
+}
+
+void ShiftImageSamples(const FITSImage* source, FITSImage* target, int32_t plane, double right, double down,
+                       bool wrap) {
+  ShiftSamples(source, target, plane, right, down, wrap);
+  if (right == 0.0 && down == 0.0) return;
+  if (wrap)
+    DropWorldCoordinates(&target->header, "a shift wrapping around the edges");
+  else if (plane >= 0 && source->naxis3 > 1)
+    DropWorldCoordinates(&target->header, "one plane was shifted, the others not");
+  else
+    MoveWorldCoordinates(&target->header, ShiftPixelMap(right, down));
+}
+
+void ScaleImageSamples(const FITSImage* source, FITSImage* target, double horizontal, double vertical) {
+  ScaleSamples(source, target, horizontal, vertical);
+  MoveWorldCoordinates(&target->header, ScalePixelMap(horizontal, vertical));
+}
+
+void RotateImageSamples(const FITSImage* source, FITSImage* target, const RotationPlan* plan) {
+  RotatePlannedSamples(source, target, plan);
+  const RotationFrame& frame = plan->frame;
+  MoveWorldCoordinates(&target->header, plan->turns >= 0
+                                            ? QuarterTurnPixelMap(source->naxis1, source->naxis2, plan->turns)
+                                            : RotationPixelMap(frame.cosine, frame.sine, frame.minX, frame.maxY));
 }
 
 }  // namespace quillet

@@ -97,6 +97,16 @@ struct RotationPlan {
 RotationPlan PlanRotation(int32_t columns, int32_t rows, double degrees);
 void RotatePlannedSamples(const FITSImage* source, FITSImage* target, const RotationPlan* plan);
 
+// The geometric steps as the program and quillet-cli run them: the samples of
+// `target` (the result's size) from `source`, and the header's sky coordinates
+// moved with them (world_coordinates.h).
+void FlipImageSamples(const FITSImage* source, FITSImage* target, bool horizontal);
+void TrimImageSamples(const FITSImage* source, FITSImage* target, int32_t left, int32_t top);
+void ShiftImageSamples(const FITSImage* source, FITSImage* target, int32_t plane, double right, double down,
+                       bool wrap);
+void ScaleImageSamples(const FITSImage* source, FITSImage* target, double horizontal, double vertical);
+void RotateImageSamples(const FITSImage* source, FITSImage* target, const RotationPlan* plan);
+
 // True when a size is one the program handles (1..32767 on each axis).
 inline bool IsImageSizeAllowed(int64_t columns, int64_t rows) {
   return columns >= 1 && rows >= 1 && columns <= kMaxAxisLength && rows <= kMaxAxisLength;

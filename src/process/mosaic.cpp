@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "process/geometry.h"
+#include "process/world_coordinates.h"
 
 namespace quillet {
 namespace {
@@ -58,7 +59,7 @@ void MosaicSamples(const FITSImage* b, const FITSImage* a, FITSImage* target, co
         out[k] = inA && inB ? (aValue + bValue) * 0.5f : inA ? aValue : bValue;
       }
     }
-  }
+  }  MoveWorldCoordinates(&target->header, TrimPixelMap(static_cast<int32_t>(canvas->left), static_cast<int32_t>(canvas->top)));
 }
 
 }  // namespace quillet

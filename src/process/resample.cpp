@@ -6,6 +6,7 @@
 
 #include "process/geometry.h"
 #include "process/row_bands.h"
+#include "process/world_coordinates.h"
 
 namespace quillet {
 namespace {
@@ -74,6 +75,7 @@ void ApplyAlignment(const FITSImage* source, FITSImage* target, const double mat
       }
     }
   });
+  MoveWorldCoordinates(&target->header, AlignmentPixelMap(matrix));
 }
 
 void ResampleLanczos(const FITSImage* source, FITSImage* target, const double matrix[3][2]) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "analysis/sky_coordinates.h"
 #include "app/application.h"
 #include "app_test_support.h"
 #include "image_window_fixtures.h"
@@ -198,6 +199,48 @@ TEST_F(ProcessMenuTest, InvertMirrorsTheFiniteRangeAndLeavesInfinitiesAndNaN) {
 }
 
 // ---- Geometry -----------------------------------------------------------------------------
+
+std::vector<std::string> HeaderCards(Window* window) {
+  std::vector<std::string> cards;
+  FITSHeader header = GetImageFITS(GetImageWindowImage(window))->header;
+  for (int32_t i = 0; GetFITSCard(header, i); ++i) cards.push_back(GetFITSCard(header, i));
+  return cards;
+}
+
+TEST_F(ProcessMenuTest, FlipKeepsEachStarsSkyPositionAndUndoPutsTheHeaderBack) {
+  Window* window = OpenSamples({Ramp(20, 30)});
+  FITSHeader* header = &GetImageFITS(GetImageWindowImage(window))->header;
+  // PC and CDELT: a CD matrix would leave the plane axis of the program's own
+  // images without a scale.
+  const std::pair<const char*, double> reals[] = {{"CRVAL1", 83.82}, {"CRVAL2", -5.39}, {"CRPIX1", 12.5},
+                                                  {"CRPIX2", 8.25},  {"CDELT1", -2.8e-4}, {"CDELT2", 2.8e-4},
+                                                  {"PC1_2", 0.1},    {"PC2_1", 0.1}};
+  ASSERT_TRUE(PutStringCard(header, PrepareFITSKeywordCard(header, "CTYPE1"), "CTYPE1", "RA---TAN"));
+  ASSERT_TRUE(PutStringCard(header, PrepareFITSKeywordCard(header, "CTYPE2"), "CTYPE2", "DEC--TAN"));
+  for (const auto& [keyword, value] : reals) ASSERT_TRUE(PutRealCard(header, PrepareFITSKeywordCard(header, keyword), keyword, value));
+  const std::vector<std::string> before = HeaderCards(window);
+  auto skyAt = [&](double column, double row, double* ra, double* dec) {
+    SkyCoordinates* sky = CreateSkyCoordinates(GetImageFITS(GetImageWindowImage(window))->header);
+    ASSERT_NE(sky, nullptr);
+    ASSERT_TRUE(ImagePointToSky(sky, column, row, ra, dec));
+    FreeSkyCoordinates(sky);
+  };
+  double ra, dec, flippedRa, flippedDec;
+  skyAt(4.0, 7.0, &ra, &dec);
+  Choose(kProcess, kFlipH);
+  // What was at column 4 is now at column 30 - 1 - 4.
+  skyAt(25.0, 7.0, &flippedRa, &flippedDec);
+  EXPECT_NEAR(flippedRa, ra, 1e-9);
+  EXPECT_NEAR(flippedDec, dec, 1e-9);
+  Choose(kEdit, kUndo);
+  EXPECT_EQ(HeaderCards(window), before);
+  // A shift that wraps around has no single map: the coordinates go, with a note.
+  ASSERT_EQ(ShiftImage(window, 3.0, 0.0, 1), 1);
+  EXPECT_EQ(CreateSkyCoordinates(GetImageFITS(GetImageWindowImage(window))->header), nullptr);
+  bool noted = false;
+  for (const std::string& card : HeaderCards(window)) noted = noted || card.rfind("HISTORY Sky coordinates removed", 0) == 0;
+  EXPECT_TRUE(noted);
+}
 
 TEST_F(ProcessMenuTest, RotateByNinetyIsTheExactQuarterTurn) {
   Window* window = OpenSamples({{{11, 12, 13, 14}, {21, 22, 23, 24}, {31, 32, 33, 34}}});
