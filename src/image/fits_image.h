@@ -21,6 +21,8 @@
 
 #include <cstdint>
 
+#include "image/valid_area.h"
+
 namespace quillet {
 
 constexpr int kFITSCardLength = 80;     // characters of one header card
@@ -44,6 +46,7 @@ struct FITSImage {
   double bscale;
   FITSHeader header;  // owned
   SampleArray data;   // owned; nullptr only while a file is being read
+  ValidArea valid;    // where the samples show the sky (the whole picture unless a step filled some)
 };
 
 // --- FITSImage operations -------------------------------------------------------
