@@ -146,16 +146,7 @@ TEST(CliProcess, RunningOutOfMemoryGivesItsOwnStatus) {
 // and Dec. (astropy's all_pix2world before and after, TAN, TAN-SIP, SIN and
 // CROTA2 headers); a wrapping shift removes the coordinates with a note.
 TEST(CliProcess, GeometricStepsKeepTheSkyCoordinatesTrue) {
-  const std::string script = std::string(QUILLET_SOURCE_DIR) + "/tests/cli/wcs_oracle.py";
-  const std::string line = "/usr/bin/python3 " + Quoted(script) + " " + Quoted(QUILLET_CLI) + " " +
-                           Quoted(Scratch().string()) + " 2>&1";
-  fs::create_directories(Scratch());
-  std::string report;
-  std::FILE* pipe = popen(line.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe)) report += buffer;
-  EXPECT_EQ(pclose(pipe), 0) << report;
+  RunOracleScript("wcs_oracle.py", Quoted(QUILLET_CLI) + " " + Quoted(Scratch().string()));
 }
 
 TEST(CliProcess, BadOptionsUnreadableInputsAndUnwritableOutputs) {
