@@ -186,27 +186,27 @@ int Apply(Image* image, const Operation& op) {
       return CLI_OK;
     case OP_FLIP:
       if (!(previous = ResizeSamples(image, columns, rows, false, &failure))) return failure;
-      FlipSamples(previous, GetImageFITS(image), op.choice == 6);
+      FlipImageSamples(previous, GetImageFITS(image), op.choice == 6);
       break;
     case OP_TRIM:
       previous = ResizeSamples(image, int64_t{columns} - int64_t(n[0]) - int64_t(n[1]),
                                int64_t{rows} - int64_t(n[2]) - int64_t(n[3]), false, &failure);
       if (!previous) return failure;
-      TrimSamples(previous, GetImageFITS(image), static_cast<int32_t>(n[0]), static_cast<int32_t>(n[2]));
+      TrimImageSamples(previous, GetImageFITS(image), static_cast<int32_t>(n[0]), static_cast<int32_t>(n[2]));
       break;
     case OP_SHIFT:
       if (!(previous = ResizeSamples(image, columns, rows, true, &failure))) return failure;
-      ShiftSamples(previous, GetImageFITS(image), -1, n[0], n[1], op.wrap);
+      ShiftImageSamples(previous, GetImageFITS(image), -1, n[0], n[1], op.wrap);
       break;
     case OP_SCALE:
       previous = ResizeSamples(image, ScaledLength(columns, n[0]), ScaledLength(rows, n[1]), false, &failure);
       if (!previous) return failure;
-      ScaleSamples(previous, GetImageFITS(image), n[0], n[1]);
+      ScaleImageSamples(previous, GetImageFITS(image), n[0], n[1]);
       break;
     case OP_ROTATE: {
       const RotationPlan plan = PlanRotation(columns, rows, n[0]);
       if (!(previous = ResizeSamples(image, plan.columns, plan.rows, false, &failure))) return failure;
-      RotatePlannedSamples(previous, GetImageFITS(image), &plan);
+      RotateImageSamples(previous, GetImageFITS(image), &plan);
       break;
     }
     case OP_CONVOLVE: {

@@ -26,7 +26,9 @@ void UpdateDisplayScaling(DisplayView* view) {
   FineHistogram fine;
   ComputeImageStatistics(image, &fine);
   if (view->settings.scalingMode == SCALING_MANUAL) return;
-  const PercentileLevels levels = ImagePercentiles(image, fine, 2.0, 98.0);
+  // A picture with filled borders is scaled on the samples that show the sky.
+  const PercentileLevels levels = GetImageFITS(image)->valid.pieces > 0 ? ValidAreaPercentiles(image, 2.0, 98.0)
+                                                                         : ImagePercentiles(image, fine, 2.0, 98.0);
   float low = levels.low;
   float high = levels.high;
   if (low == high) {

@@ -6,9 +6,11 @@
 // part or the bin is too narrow to hold two different sample values.
 #include "display/image_percentiles.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "display/sample_bins.h"
 
@@ -124,6 +126,32 @@ PercentileLevels ImagePercentiles(const Image* image, const FineHistogram& fine,
   if (bins[0] == bins[1] && bins[0] < kFineBins)
     SearchBoth(image, image->minimum + bins[0] * width, width, ranks, levels);
   return {levels[0], levels[1]};
+}
+
+PercentileLevels ValidAreaPercentiles(const Image* image, double lowPercent, double highPercent) {
+  const FITSImage* fits = GetImageFITS(image);
+  std::vector<float> numbers;
+  ValidSpan spans[kMaxValidPieces];
+  for (int32_t p = 0; p < fits->naxis3; ++p)
+    for (int32_t r = 0; r < fits->naxis2; ++r) {
+      const int count = ValidSpansOfRow(&fits->valid, r, fits->naxis1, spans);
+      for (int s = 0; s < count; ++s)
+        for (int32_t c = spans[s].first; c < spans[s].end; ++c)
+          if (!std::isnan(fits->data[p][r][c])) numbers.push_back(fits->data[p][r][c]);
+    }
+  if (numbers.empty()) return {image->minimum, image->maximum};
+  const int64_t n = static_cast<int64_t>(numbers.size());
+  const auto ranked = [&](double percent) {
+    const int64_t rank = std::min(static_cast<int64_t>(static_cast<double>(n) * percent / 100.0), n - 1);
+    std::nth_element(numbers.begin(), numbers.begin() + rank, numbers.end());
+    return numbers[rank];
+  };
+  PercentileLevels levels{ranked(lowPercent), ranked(highPercent)};
+  if (levels.low == levels.high) {
+    const auto [low, high] = std::minmax_element(numbers.begin(), numbers.end());
+    levels = {*low, *high};
+  }
+  return levels;
 }
 
 }  // namespace quillet

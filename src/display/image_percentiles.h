@@ -34,4 +34,12 @@ struct PercentileLevels {
 PercentileLevels ImagePercentiles(const Image* image, const FineHistogram& fine, double lowPercent,
                                   double highPercent);
 
+// The same ranks among the numbers of the image's valid area only (every plane;
+// image/valid_area.h), found exactly: the samples themselves, not levels near
+// them.  When the two are equal they become the valid numbers' minimum and
+// maximum; without any number there, the image's statistics minimum and maximum.
+// For pictures whose filled borders (zeros a rotation or an alignment put there)
+// would otherwise pull the automatic range towards 0.
+PercentileLevels ValidAreaPercentiles(const Image* image, double lowPercent, double highPercent);
+
 }  // namespace quillet

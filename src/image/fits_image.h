@@ -21,6 +21,8 @@
 
 #include <cstdint>
 
+#include "image/valid_area.h"
+
 namespace quillet {
 
 constexpr int kFITSCardLength = 80;     // characters of one header card
@@ -46,6 +48,7 @@ struct FITSImage {
   int64_t blank;      // BLANK: the file value that stands for an undefined (NaN) sample
   FITSHeader header;  // owned
   SampleArray data;   // owned; nullptr only while a file is being read
+  ValidArea valid;    // where the samples show the sky (the whole picture unless a step filled some)
 };
 
 // --- FITSImage operations -------------------------------------------------------

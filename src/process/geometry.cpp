@@ -8,6 +8,8 @@
 #include "process/geometry.h"
 #include "base/vector_level.h"
 #include "process/row_bands.h"
+#include "process/valid_area_moves.h"
+#include "process/world_coordinates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -397,6 +399,55 @@ void RotatePlannedSamples(const FITSImage* source, FITSImage* target, const Rota
     QuarterTurnSamples(source, target, plan->turns);
   else
     RotateSamples(source, target, &plan->frame);
+}
+
+namespace {
+
+// The header's sky coordinates and the valid area follow the step's map.
+PixelMap FollowMap(const FITSImage* source, FITSImage* target, const PixelMap& map) {
+  MoveWorldCoordinates(&target->header, map);
+  MoveValidArea(source, target, map);
+  return map;
+}
+
+}  // namespace
+
+PixelMap FlipImageSamples(const FITSImage* source, FITSImage* target, bool horizontal) {
+  FlipSamples(source, target, horizontal);
+  return FollowMap(source, target, FlipPixelMap(source->naxis1, source->naxis2, horizontal));
+}
+
+PixelMap TrimImageSamples(const FITSImage* source, FITSImage* target, int32_t left, int32_t top) {
+  TrimSamples(source, target, left, top);
+  return FollowMap(source, target, TrimPixelMap(left, top));
+}
+
+PixelMap ShiftImageSamples(const FITSImage* source, FITSImage* target, int32_t plane, double right, double down,
+                           bool wrap) {
+  ShiftSamples(source, target, plane, right, down, wrap);
+  if (right == 0.0 && down == 0.0) return TrimPixelMap(0, 0);
+  // Only the whole picture moving has a map; the valid area of a one-plane
+  // shift stays that of the other planes, and a wrapping shift fills nothing.
+  if (wrap)
+    DropWorldCoordinates(&target->header, "a shift wrapping around the edges");
+  else if (plane >= 0 && source->naxis3 > 1)
+    DropWorldCoordinates(&target->header, "one plane was shifted, the others not");
+  else
+    return FollowMap(source, target, ShiftPixelMap(right, down));
+  return TrimPixelMap(0, 0);
+}
+
+PixelMap ScaleImageSamples(const FITSImage* source, FITSImage* target, double horizontal, double vertical) {
+  ScaleSamples(source, target, horizontal, vertical);
+  return FollowMap(source, target, ScalePixelMap(horizontal, vertical));
+}
+
+PixelMap RotateImageSamples(const FITSImage* source, FITSImage* target, const RotationPlan* plan) {
+  RotatePlannedSamples(source, target, plan);
+  const RotationFrame& frame = plan->frame;
+  return FollowMap(source, target,
+            plan->turns >= 0 ? QuarterTurnPixelMap(source->naxis1, source->naxis2, plan->turns)
+                             : RotationPixelMap(frame.cosine, frame.sine, frame.minX, frame.maxY));
 }
 
 }  // namespace quillet

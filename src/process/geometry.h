@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "image/fits_image.h"
+#include "process/world_coordinates.h"
 
 namespace quillet {
 
@@ -96,6 +97,18 @@ struct RotationPlan {
 };
 RotationPlan PlanRotation(int32_t columns, int32_t rows, double degrees);
 void RotatePlannedSamples(const FITSImage* source, FITSImage* target, const RotationPlan* plan);
+
+// The geometric steps as the program and quillet-cli run them: the samples of
+// `target` (the result's size) from `source`, and the header's sky coordinates
+// and the valid area moved with them (world_coordinates.h, valid_area_moves.h).
+// Each gives the step's map, for the objects to follow (object_moves.h); a shift
+// with no single map (wrapping, or of one plane of several) gives the identity.
+PixelMap FlipImageSamples(const FITSImage* source, FITSImage* target, bool horizontal);
+PixelMap TrimImageSamples(const FITSImage* source, FITSImage* target, int32_t left, int32_t top);
+PixelMap ShiftImageSamples(const FITSImage* source, FITSImage* target, int32_t plane, double right, double down,
+                           bool wrap);
+PixelMap ScaleImageSamples(const FITSImage* source, FITSImage* target, double horizontal, double vertical);
+PixelMap RotateImageSamples(const FITSImage* source, FITSImage* target, const RotationPlan* plan);
 
 // True when a size is one the program handles (1..32767 on each axis).
 inline bool IsImageSizeAllowed(int64_t columns, int64_t rows) {

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "process/geometry.h"
+#include "process/valid_area_moves.h"
+#include "process/world_coordinates.h"
 
 namespace quillet {
 namespace {
@@ -58,7 +60,13 @@ void MosaicSamples(const FITSImage* b, const FITSImage* a, FITSImage* target, co
         out[k] = inA && inB ? (aValue + bValue) * 0.5f : inA ? aValue : bValue;
       }
     }
-  }
+  }  const PixelMap toB = TrimPixelMap(static_cast<int32_t>(canvas->left), static_cast<int32_t>(canvas->top));
+  MoveWorldCoordinates(&target->header, toB);
+  // Canvas p lies at B's p + (left, top) and so at A's bToA(p + (left, top)).
+  PixelMap toA = AlignmentPixelMap(bToA);
+  toA.offset[0] += toA.matrix[0][0] * canvas->left + toA.matrix[0][1] * canvas->top;
+  toA.offset[1] += toA.matrix[1][0] * canvas->left + toA.matrix[1][1] * canvas->top;
+  CombineValidAreas(b, toB, a, toA, target);
 }
 
 }  // namespace quillet

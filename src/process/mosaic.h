@@ -33,7 +33,9 @@ MosaicCanvas PlanMosaicCanvas(int32_t bColumns, int32_t bRows, int32_t aColumns,
 
 // Fills `target` (the canvas's size, with B's planes) from B and A: where both
 // have a sample the mean of the two, where one has it that one, else 0.0.  bToA
-// maps B positions to A positions.
+// maps B positions to A positions.  The target's header (a copy of B's) has its
+// sky coordinates moved to the canvas (world_coordinates.h); its valid area is
+// the union of B's and A's.
 void MosaicSamples(const FITSImage* b, const FITSImage* a, FITSImage* target, const MosaicCanvas* canvas,
                    const double bToA[3][2]);
 

@@ -6,6 +6,8 @@
 
 #include "process/geometry.h"
 #include "process/row_bands.h"
+#include "process/valid_area_moves.h"
+#include "process/world_coordinates.h"
 
 namespace quillet {
 namespace {
@@ -74,6 +76,8 @@ void ApplyAlignment(const FITSImage* source, FITSImage* target, const double mat
       }
     }
   });
+  MoveWorldCoordinates(&target->header, AlignmentPixelMap(matrix));
+  MoveValidArea(source, target, AlignmentPixelMap(matrix));
 }
 
 void ResampleLanczos(const FITSImage* source, FITSImage* target, const double matrix[3][2]) {

@@ -29,7 +29,10 @@
 
 namespace quillet {
 
-// target[p][j][c] = MappedSampleAt(source[p], map(c, j)), for the target's size.
+// target[p][j][c] = MappedSampleAt(source[p], map(c, j)), for the target's size;
+// the target's header (a copy of the source's) has its sky coordinates moved by
+// the map (world_coordinates.h), and its valid area is the source's seen through
+// the map.
 void ApplyAlignment(const FITSImage* source, FITSImage* target, const double matrix[3][2]);
 
 // target[p][j][c] = the Lanczos-3 interpolation of source[p] at map(c, j), or NaN

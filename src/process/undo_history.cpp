@@ -1,6 +1,7 @@
 // The Undo history; see undo_history.h.  A short list is all it ever holds, so
 // steps are found by walking it.
 #include "process/undo_history.h"
+#include "process/object_moves.h"
 
 #include <unistd.h>
 
@@ -62,14 +63,16 @@ void SetUndoMemoryLimit(std::size_t bytes) {
 std::size_t GetUndoMemoryLimit() { return TheHistory().limit ? TheHistory().limit : DefaultLimit(); }
 
 bool PushUndoStep(const void* owner, const char* name, FITSImage* samples, ImageObject* selection,
-                  int32_t modified) {
+                  int32_t modified, ImageObject* objects) {
   const std::size_t limit = GetUndoMemoryLimit();
   UndoStep* step = SampleBytes(samples) <= limit ? AllocateRecord<UndoStep>() : nullptr;
   if (!step) {
     FreeFITSImage(samples);
     FreeImageObject(selection);
+    FreeObjectList(objects);
     return false;
   }
+  step->objects = objects;
   step->owner = owner;
   std::snprintf(step->name, sizeof step->name, "%s", name);
   step->samples = samples;
@@ -102,6 +105,7 @@ void FreeUndoStep(UndoStep* step) {
   if (!step) return;
   FreeFITSImage(step->samples);
   FreeImageObject(step->selection);
+  FreeObjectList(step->objects);
   FreeMemory(step);
 }
 

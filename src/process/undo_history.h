@@ -27,15 +27,17 @@ struct UndoStep {
   char name[kUndoNameCapacity];  // the command, as "Undo <name>" shows it
   FITSImage* samples;            // owned: the image's sample set and header before
   ImageObject* selection;        // owned copy, or nullptr when there was none
+  ImageObject* objects;          // owned copy of the object list when the step moved it, else nullptr
   int32_t modified;              // the window's modified flag before
   UndoStep* older;
 };
 
-// Takes ownership of `samples` and `selection` and makes them the newest step of
-// `owner`; older steps are dropped as the limits require.  False (and both freed)
-// when the step alone exceeds the memory limit or its record can't be allocated.
+// Takes ownership of `samples`, `selection` and `objects` and makes them the
+// newest step of `owner`; older steps are dropped as the limits require.  False
+// (and all freed) when the step alone exceeds the memory limit or its record
+// can't be allocated.
 bool PushUndoStep(const void* owner, const char* name, FITSImage* samples, ImageObject* selection,
-                  int32_t modified);
+                  int32_t modified, ImageObject* objects = nullptr);
 // The newest step of `owner`, taken off the history (the caller frees it with
 // FreeUndoStep), or nullptr.
 UndoStep* PopUndoStep(const void* owner);

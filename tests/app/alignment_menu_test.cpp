@@ -82,6 +82,11 @@ TEST_F(AlignmentMenuTest, OnePairAlignsByItsOffsetAndUndoPutsTheImageBack) {
   EXPECT_TRUE(GetImageWindowModified(window));
   EXPECT_EQ(GetImageWindowRecord(window)->selection, nullptr);
   EXPECT_EQ(Take(reference).modified, 0);
+  // The marked star moved with the samples: it now lies where the reference has it.
+  const ImageObject* star = GetImageObjects(GetImageWindowImage(window));
+  ASSERT_NE(star, nullptr);
+  EXPECT_NEAR(GetObjectValue(star, SLOT_CENTER_X), 4.0, 1e-9);
+  EXPECT_NEAR(GetObjectValue(star, SLOT_CENTER_Y), 3.0, 1e-9);
   EXPECT_EQ(UndoText(), "&Undo Align\tCtrl+Z");
   quillet::Choose(kEdit, kUndo);
   EXPECT_EQ(Take(window), before);
@@ -186,6 +191,8 @@ TEST_F(AlignmentMenuTest, MosaicTenColumnsRightAveragesTheOverlapInEveryPlane) {
           EXPECT_EQ(Sample(window, p, r, k), expected) << planes << " planes: " << p << "," << r << "," << k;
         }
     EXPECT_TRUE(GetImageWindowModified(window));
+    // B's marked star keeps its place on the canvas, which starts at B's column 0.
+    EXPECT_EQ(GetObjectValue(GetImageObjects(GetImageWindowImage(window)), SLOT_CENTER_X), 11.0);
     EXPECT_EQ(UndoText(), "&Undo Mosaic\tCtrl+Z");
     quillet::Choose(kEdit, kUndo);
     EXPECT_EQ(Take(window), before);

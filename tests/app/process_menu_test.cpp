@@ -6,8 +6,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
+#include "analysis/sky_coordinates.h"
 #include "app/application.h"
 #include "app_test_support.h"
 #include "image_window_fixtures.h"
@@ -15,7 +18,10 @@
 #include "display/window/image_window.h"
 #include "display/window/image_window_list.h"
 #include "process/debayer.h"
+#include "analysis/object_search.h"
+#include "image/image_object.h"
 #include "process/undo_history.h"
+#include "process/window/process_step.h"
 #include "process/window/geometry_commands.h"
 #include "process/window/process_commands.h"
 #include "toolkit/dialogs.h"
@@ -204,6 +210,165 @@ TEST_F(ProcessMenuTest, InvertMirrorsTheFiniteRangeAndLeavesInfinitiesAndNaN) {
 }
 
 // ---- Geometry -----------------------------------------------------------------------------
+
+std::vector<std::string> HeaderCards(Window* window) {
+  std::vector<std::string> cards;
+  FITSHeader header = GetImageFITS(GetImageWindowImage(window))->header;
+  for (int32_t i = 0; GetFITSCard(header, i); ++i) cards.push_back(GetFITSCard(header, i));
+  return cards;
+}
+
+TEST_F(ProcessMenuTest, FlipKeepsEachStarsSkyPositionAndUndoPutsTheHeaderBack) {
+  Window* window = OpenSamples({Ramp(20, 30)});
+  FITSHeader* header = &GetImageFITS(GetImageWindowImage(window))->header;
+  // PC and CDELT: a CD matrix would leave the plane axis of the program's own
+  // images without a scale.
+  const std::pair<const char*, double> reals[] = {{"CRVAL1", 83.82}, {"CRVAL2", -5.39}, {"CRPIX1", 12.5},
+                                                  {"CRPIX2", 8.25},  {"CDELT1", -2.8e-4}, {"CDELT2", 2.8e-4},
+                                                  {"PC1_2", 0.1},    {"PC2_1", 0.1}};
+  ASSERT_TRUE(PutStringCard(header, PrepareFITSKeywordCard(header, "CTYPE1"), "CTYPE1", "RA---TAN"));
+  ASSERT_TRUE(PutStringCard(header, PrepareFITSKeywordCard(header, "CTYPE2"), "CTYPE2", "DEC--TAN"));
+  for (const auto& [keyword, value] : reals) ASSERT_TRUE(PutRealCard(header, PrepareFITSKeywordCard(header, keyword), keyword, value));
+  const std::vector<std::string> before = HeaderCards(window);
+  auto skyAt = [&](double column, double row, double* ra, double* dec) {
+    SkyCoordinates* sky = CreateSkyCoordinates(GetImageFITS(GetImageWindowImage(window))->header);
+    ASSERT_NE(sky, nullptr);
+    ASSERT_TRUE(ImagePointToSky(sky, column, row, ra, dec));
+    FreeSkyCoordinates(sky);
+  };
+  double ra, dec, flippedRa, flippedDec;
+  skyAt(4.0, 7.0, &ra, &dec);
+  Choose(kProcess, kFlipH);
+  // What was at column 4 is now at column 30 - 1 - 4.
+  skyAt(25.0, 7.0, &flippedRa, &flippedDec);
+  EXPECT_NEAR(flippedRa, ra, 1e-9);
+  EXPECT_NEAR(flippedDec, dec, 1e-9);
+  Choose(kEdit, kUndo);
+  EXPECT_EQ(HeaderCards(window), before);
+  // A shift that wraps around has no single map: the coordinates go, with a note.
+  ASSERT_EQ(ShiftImage(window, 3.0, 0.0, 1), 1);
+  EXPECT_EQ(CreateSkyCoordinates(GetImageFITS(GetImageWindowImage(window))->header), nullptr);
+  bool noted = false;
+  for (const std::string& card : HeaderCards(window)) noted = noted || card.rfind("HISTORY Sky coordinates removed", 0) == 0;
+  EXPECT_TRUE(noted);
+}
+
+// ---- Objects and the valid area through geometric steps ---------------------------------
+
+struct Marked {
+  std::string name;
+  double x, y, width;
+  bool operator==(const Marked&) const = default;
+};
+
+std::vector<Marked> MarkedObjects(Window* window) {
+  std::vector<Marked> marked;
+  for (const ImageObject* o = GetImageObjects(GetImageWindowImage(window)); o; o = GetNextObject(o))
+    marked.push_back({GetObjectName(o), GetObjectValue(o, SLOT_CENTER_X), GetObjectValue(o, SLOT_CENTER_Y),
+                      GetObjectValue(o, SLOT_WIDTH)});
+  return marked;
+}
+
+TEST_F(ProcessMenuTest, MarkedObjectsMoveWithTheSamplesAndUndoPutsThemBack) {
+  // A 20 x 10 picture with objects at (3, 4) and (18, 2), width 1.3; each step's
+  // expected places from its description (flip: W - 1 - x; a counterclockwise
+  // quarter turn: (y, W - 1 - x); trim: minus the margins; scale: times the
+  // factors; shift: plus the shift).  Objects whose centre leaves are deleted.
+  struct Case {
+    const char* name;
+    std::function<int(Window*)> step;
+    std::vector<Marked> expected;  // newest first, as the list keeps them
+  } cases[] = {
+      {"flip", [](Window* w) { return FlipImage(w, 6); }, {{"B", 1, 2, 1.3}, {"A", 16, 4, 1.3}}},
+      {"rotate 90", [](Window* w) { return RotateImage(w, 90); }, {{"B", 2, 1, 1.3}, {"A", 4, 16, 1.3}}},
+      {"trim", [](Window* w) { return TrimImageMargins(w, 5, 0, 1, 0); }, {{"B", 13, 1, 1.3}}},
+      {"scale", [](Window* w) { return ScaleImageTo(w, 40, 30, 2, 3); }, {{"B", 36, 6, 1.3 * std::sqrt(6.0)}, {"A", 6, 12, 1.3 * std::sqrt(6.0)}}},
+      {"shift", [](Window* w) { return ShiftImage(w, 2, -3, 0); }, {{"A", 5, 1, 1.3}}},
+  };
+  for (const Case& c : cases) {
+    Window* window = OpenSamples({Ramp(10, 20)});
+    Image* image = GetImageWindowImage(window);
+    for (const Marked& m : {Marked{"A", 3, 4, 1.3}, Marked{"B", 18, 2, 1.3}}) {
+      ImageObject* object = MakeProfileObject(image, m.x, m.y, m.width);
+      SetObjectName(object, m.name.c_str());
+      AddImageObject(image, object);
+    }
+    const std::vector<Marked> before = MarkedObjects(window);
+    ASSERT_EQ(c.step(window), 1) << c.name;
+    const std::vector<Marked> after = MarkedObjects(window);
+    ASSERT_EQ(after.size(), c.expected.size()) << c.name;
+    for (std::size_t i = 0; i < after.size(); ++i) {
+      EXPECT_EQ(after[i].name, c.expected[i].name) << c.name;
+      EXPECT_NEAR(after[i].x, c.expected[i].x, 1e-9) << c.name;
+      EXPECT_NEAR(after[i].y, c.expected[i].y, 1e-9) << c.name;
+      EXPECT_NEAR(after[i].width, c.expected[i].width, 1e-9) << c.name;
+    }
+    Choose(kEdit, kUndo);
+    EXPECT_EQ(MarkedObjects(window), before) << c.name;
+    DisposeImageWindow(window);
+  }
+}
+
+// The automatic range of a picture with filled borders is that of the samples
+// the step read (numpy's ranks among the samples that are not 0, since every
+// sample of the picture was positive), and Undo brings back the whole picture.
+TEST_F(ProcessMenuTest, AutomaticRangeLeavesOutTheSamplesGeometryFilled) {
+  Plane sky(48, std::vector<float>(64));
+  uint32_t state = 7;
+  for (auto& row : sky)
+    for (float& v : row) v = 1000.0f + static_cast<float>((state = state * 1664525u + 1013904223u) >> 20);
+  Window* window = OpenSamples({sky});
+  const std::string raw = MakeTestFolder("valid_area") + "/samples.raw";
+  auto numpyLevels = [&]() {
+    Image* image = GetImageWindowImage(window);
+    std::FILE* out = std::fopen(raw.c_str(), "wb");
+    for (int16_t r = 0; r < GetImageHeight(image); ++r)
+      std::fwrite(GetImageRow(image, 0, r), sizeof(float), GetImageWidth(image), out);
+    std::fclose(out);
+    const std::string command =
+        "/usr/bin/python3 -c \"import sys, numpy as np; a = np.fromfile(sys.argv[1], np.float32); v = np.sort(a[a != 0]);"
+        " n = v.size; print(repr(float(v[int(n * 2 / 100)])), repr(float(v[min(int(n * 98 / 100), n - 1)])))\" '" +
+        raw + "'";
+    std::string text;
+    if (std::FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[256];
+      while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
+      pclose(pipe);
+    }
+    double low = 0, high = 0;
+    EXPECT_EQ(std::sscanf(text.c_str(), "%lf %lf", &low, &high), 2) << text;
+    return std::make_pair(low, high);
+  };
+  const DisplaySettings& settings = GetImageWindowRecord(window)->view.settings;
+  struct Case {
+    const char* name;
+    std::function<void()> steps;
+    bool exact;
+  } cases[] = {
+      {"rotate 30", [&] { RotateImage(window, 30); }, true},
+      {"shift 7, -5", [&] { ShiftImage(window, 7, -5, 0); }, true},
+      {"rotate -12 twice", [&] { RotateImage(window, -12), RotateImage(window, -12); }, false},
+  };
+  for (const Case& c : cases) {
+    const char* step = c.name;
+    c.steps();
+    ASSERT_GT(GetImageFITS(GetImageWindowImage(window))->valid.pieces, 0) << step;
+    const auto [low, high] = numpyLevels();
+    if (!c.exact) {
+      // After two turns the valid area leaves out a band about a pixel wide
+      // along the slanted edges (no filled sample may count): within 1 % of
+      // the range, and never a filled zero pulling the minimum down.
+      EXPECT_NEAR(settings.displayMinimum, low, 0.01 * (high - low)) << step;
+      EXPECT_NEAR(settings.displayMaximum, high, 0.01 * (high - low)) << step;
+      EXPECT_GE(settings.displayMinimum, 1000.0f) << step;
+    } else {
+      EXPECT_EQ(settings.displayMinimum, static_cast<float>(low)) << step;
+      EXPECT_EQ(settings.displayMaximum, static_cast<float>(high)) << step;
+    }
+    while (GetUndoStepName(window)) Choose(kEdit, kUndo);
+    EXPECT_EQ(GetImageFITS(GetImageWindowImage(window))->valid.pieces, 0) << step;
+  }
+}
 
 TEST_F(ProcessMenuTest, RotateByNinetyIsTheExactQuarterTurn) {
   Window* window = OpenSamples({{{11, 12, 13, 14}, {21, 22, 23, 24}, {31, 32, 33, 34}}});

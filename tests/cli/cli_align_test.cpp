@@ -12,17 +12,8 @@ namespace {
 
 // Runs one command of the oracle with quillet-cli; its report goes to the test log.
 void RunOracle(const std::string& command, const std::string& arguments) {
-  const std::string script = std::string(QUILLET_SOURCE_DIR) + "/tests/cli/star_match_oracle.py";
-  const std::string line = "/usr/bin/python3 " + Quoted(script) + " " + command + " " + Quoted(QUILLET_CLI) + " " +
-                           Quoted(Scratch().string()) + " " + arguments + " 2>&1";
-  fs::create_directories(Scratch());
-  std::string report;
-  std::FILE* pipe = popen(line.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe)) report += buffer;
-  EXPECT_EQ(pclose(pipe), 0) << report;
-  std::printf("%s", report.c_str());
+  RunOracleScript("star_match_oracle.py",
+                  command + " " + Quoted(QUILLET_CLI) + " " + Quoted(Scratch().string()) + " " + arguments);
 }
 
 TEST(CliAlign, StarListsMatchAsWellAsAstroalign) { RunOracle("lists", "60 1"); }

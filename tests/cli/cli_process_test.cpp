@@ -142,6 +142,13 @@ TEST(CliProcess, RunningOutOfMemoryGivesItsOwnStatus) {
 #endif
 }
 
+// Flip, trim, shift, scale and rotate, align and mosaic keep every star's R.A.
+// and Dec. (astropy's all_pix2world before and after, TAN, TAN-SIP, SIN and
+// CROTA2 headers); a wrapping shift removes the coordinates with a note.
+TEST(CliProcess, GeometricStepsKeepTheSkyCoordinatesTrue) {
+  RunOracleScript("wcs_oracle.py", Quoted(QUILLET_CLI) + " " + Quoted(Scratch().string()));
+}
+
 TEST(CliProcess, BadOptionsUnreadableInputsAndUnwritableOutputs) {
   const std::string in = MakeFile("in.fit", -32, 2, 4, 3, 1, 0.0, Ramp);
   const std::string before = ReadAll(in);

@@ -88,6 +88,21 @@ inline std::string MakeFile(const std::string& name, int bitpix, int naxis, int 
   return path;
 }
 
+// Runs an oracle script (tests/cli/NAME) with the arguments, in the test's
+// scratch folder; expects it to succeed and prints its report to the test log.
+inline void RunOracleScript(const std::string& name, const std::string& arguments) {
+  const std::string line = "/usr/bin/python3 " + Quoted(std::string(QUILLET_SOURCE_DIR) + "/tests/cli/" + name) + " " +
+                           arguments + " 2>&1";
+  fs::create_directories(Scratch());
+  std::string report;
+  std::FILE* pipe = popen(line.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe)) report += buffer;
+  EXPECT_EQ(pclose(pipe), 0) << report;
+  std::printf("%s", report.c_str());
+}
+
 inline std::string Message302(const std::string& title) {
   return "Quillet can't read the file \"" + title + "\"!  It may be corrupted or have an obsolete format.\n";
 }

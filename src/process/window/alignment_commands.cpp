@@ -52,6 +52,7 @@ int AlignImage(Window* window, Window* reference) {
     return 0;
   }
   ApplyAlignment(step.before, GetImageFITS(step.image), fit.matrix);
+  MoveStepObjects(&step, AlignmentPixelMap(fit.matrix));
   EndStep(&step, "Align", STEP_CLEAR_SELECTION);
   if (automatic) ReportAutomaticMatch(fit.pairs, fit.rmsPixels);
   return 1;
@@ -80,6 +81,7 @@ int MosaicImage(Window* window, Window* other) {
     return 0;
   }
   MosaicSamples(step.before, GetImageFITS(otherImage), GetImageFITS(step.image), &canvas, toOther.matrix);
+  MoveStepObjects(&step, TrimPixelMap(static_cast<int32_t>(canvas.left), static_cast<int32_t>(canvas.top)));
   EndStep(&step, "Mosaic", STEP_CLEAR_SELECTION | STEP_CROP_WINDOW);
   if (automatic) ReportAutomaticMatch(toImage.pairs, toImage.rmsPixels);
   return 1;

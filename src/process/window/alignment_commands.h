@@ -3,7 +3,8 @@
 //
 // The map comes from the objects named alike in both images, or, when those are
 // too few or fit badly, from the stars matched automatically (analysis/alignment.h).
-// Every failure is reported to the user and leaves the image as it was.
+// The image's marked objects move with its samples.  Every failure is reported
+// to the user and leaves the image as it was.
 #pragma once
 
 #include "toolkit/toolkit.h"

@@ -29,7 +29,7 @@ int FlipImage(Window* window, int16_t item) {
   if (!GetImageWindowRecord(window) || (item != 6 && item != 7)) return 0;
   ProcessStep step;
   if (!BeginResizingStep(window, Width(window), Height(window), false, &step)) return 0;
-  FlipSamples(step.before, GetImageFITS(step.image), item == 6);
+  MoveStepObjects(&step, FlipImageSamples(step.before, GetImageFITS(step.image), item == 6));
   EndStep(&step, "Flip", STEP_CLEAR_SELECTION | STEP_CROP_WINDOW);
   return 1;
 }
@@ -41,7 +41,7 @@ int TrimImageMargins(Window* window, int32_t left, int32_t right, int32_t top, i
   if (!AcceptSize(columns, rows)) return 0;
   ProcessStep step;
   if (!BeginResizingStep(window, static_cast<int16_t>(columns), static_cast<int16_t>(rows), false, &step)) return 0;
-  TrimSamples(step.before, GetImageFITS(step.image), left, top);
+  MoveStepObjects(&step, TrimImageSamples(step.before, GetImageFITS(step.image), left, top));
   EndStep(&step, "Trim", STEP_CLEAR_SELECTION | STEP_CROP_WINDOW);
   return 1;
 }
@@ -51,7 +51,7 @@ int ShiftImage(Window* window, double right, double down, int wrap) {
   if (!record) return 0;
   ProcessStep step;
   if (!BeginResizingStep(window, Width(window), Height(window), true, &step)) return 0;
-  ShiftSamples(step.before, GetImageFITS(step.image), record->editPlane, right, down, wrap != 0);
+  MoveStepObjects(&step, ShiftImageSamples(step.before, GetImageFITS(step.image), record->editPlane, right, down, wrap != 0));
   EndStep(&step, "Shift", STEP_CLEAR_SELECTION);
   return 1;
 }
@@ -60,7 +60,7 @@ int ScaleImageTo(Window* window, int32_t columns, int32_t rows, double horizonta
   if (!GetImageWindowRecord(window) || !AcceptSize(columns, rows)) return 0;
   ProcessStep step;
   if (!BeginResizingStep(window, static_cast<int16_t>(columns), static_cast<int16_t>(rows), false, &step)) return 0;
-  ScaleSamples(step.before, GetImageFITS(step.image), horizontal, vertical);
+  MoveStepObjects(&step, ScaleImageSamples(step.before, GetImageFITS(step.image), horizontal, vertical));
   EndStep(&step, "Scale", STEP_CLEAR_SELECTION | STEP_CROP_WINDOW);
   return 1;
 }
@@ -72,7 +72,7 @@ int RotateImage(Window* window, double degrees) {
   ProcessStep step;
   if (!BeginResizingStep(window, static_cast<int16_t>(plan.columns), static_cast<int16_t>(plan.rows), false, &step))
     return 0;
-  RotatePlannedSamples(step.before, GetImageFITS(step.image), &plan);
+  MoveStepObjects(&step, RotateImageSamples(step.before, GetImageFITS(step.image), &plan));
   EndStep(&step, "Rotate", STEP_CLEAR_SELECTION | STEP_CROP_WINDOW);
   return 1;
 }

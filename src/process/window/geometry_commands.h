@@ -1,7 +1,8 @@
 // The geometric Process commands on an image window: Flip, Trim, Shift, Scale
 // and Rotate, each finished and made undoable through a process step.
 //
-// Every command takes the window whose image it changes; sizes that the program
+// Every command takes the window whose image it changes, and moves the image's
+// marked objects with its samples (deleting those that leave the picture); sizes that the program
 // can't hold (an axis below 1 or above 32767) are refused with a message before
 // anything changes.  Each returns 1 when the image changed, else 0.
 #pragma once

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "display/window/image_window_list.h"
+#include "image/image_object.h"
+#include "process/object_moves.h"
 #include "process/undo_history.h"
 #include "resources/string_table.h"
 #include "toolkit/dialogs.h"
@@ -51,6 +53,16 @@ void ReportChange(Image* image) {
   StepIsReporting() = false;
 }
 
+// The image's object list becomes *saved (which is taken).
+void PutObjectsBack(Image* image, ImageObject** saved) {
+  ClearImageObjects(image);
+  image->objects = *saved;
+  int32_t count = 0;
+  for (const ImageObject* object = *saved; object; object = GetNextObject(object)) ++count;
+  image->objectCount = count;
+  *saved = nullptr;
+}
+
 bool IsOpenImageWindow(const void* owner) {
   return ImageWindowPosition(static_cast<Window*>(const_cast<void*>(owner))) != 0;
 }
@@ -75,13 +87,20 @@ bool BeginInPlaceStep(Window* window, ProcessStep* step) {
   return false;
 }
 
+void MoveStepObjects(ProcessStep* step, const PixelMap& map) {
+  // Without memory for the copy the objects still move; Undo then leaves them.
+  if (!step->objects) CopyObjectList(GetImageObjects(step->image), &step->objects);
+  MoveImageObjects(step->image, map);
+}
+
 void EndStep(ProcessStep* step, const char* name, unsigned finish) {
   if (finish & STEP_CLEAR_SELECTION) SetImageWindowSelection(step->window, nullptr);
   if (finish & STEP_CROP_WINDOW) CropImageWindow(step->window);
   // A step too large to keep is simply not undoable; the command itself stands.
-  PushUndoStep(step->window, name, step->before, step->selection, step->modified);
+  PushUndoStep(step->window, name, step->before, step->selection, step->modified, step->objects);
   step->before = nullptr;
   step->selection = nullptr;
+  step->objects = nullptr;
   ReportChange(step->image);
 }
 
@@ -91,6 +110,7 @@ void CancelStep(ProcessStep* step) {
   if (!SameSize(written, step->before)) RecreateDisplayBitmap(&step->record->view);
   FreeFITSImage(written);
   FreeImageObject(step->selection);
+  if (step->objects) PutObjectsBack(step->image, &step->objects);
   step->before = nullptr;
   step->selection = nullptr;
   ReportChange(step->image);
@@ -130,9 +150,10 @@ bool UndoLastStep(Window* window) {
   if (resized && !RecreateDisplayBitmap(&record->view)) {
     // No bitmap of the old size: keep the image as it is and the step for later.
     SetImageFITS(image, present);
-    PushUndoStep(window, step->name, step->samples, step->selection, step->modified);
+    PushUndoStep(window, step->name, step->samples, step->selection, step->modified, step->objects);
     step->samples = nullptr;
     step->selection = nullptr;
+    step->objects = nullptr;
     FreeUndoStep(step);
     ShowStringAlert(ALERT_OK, STR_NO_MEMORY);
     return false;
@@ -141,6 +162,7 @@ bool UndoLastStep(Window* window) {
   FreeFITSImage(present);
   SetImageWindowSelection(window, step->selection);
   step->selection = nullptr;
+  if (step->objects) PutObjectsBack(image, &step->objects);
   if (resized) CropImageWindow(window);
   ReportChange(image);
   record->modified = step->modified;

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "display/window/image_window.h"
+#include "process/world_coordinates.h"
 
 namespace quillet {
 
@@ -23,6 +24,7 @@ struct ProcessStep {
   Image* image;
   FITSImage* before;       // owned until the step ends
   ImageObject* selection;  // copy of the selection before; owned until the step ends
+  ImageObject* objects;    // copy of the object list before, once MoveStepObjects moved it
   int32_t modified;        // the modified flag before
 };
 
@@ -38,6 +40,9 @@ enum StepFinish : unsigned {
   STEP_CLEAR_SELECTION = 1,
   STEP_CROP_WINDOW = 2,  // the size changed: fit the window to it
 };
+// Moves the image's marked objects with the samples (object_moves.h), keeping
+// the list as it was for Undo.
+void MoveStepObjects(ProcessStep* step, const PixelMap& map);
 // Finishes the command: clears the selection and crops as asked, records the
 // step as `name` for Undo, then ImageChanged (statistics, display range,
 // re-rendering, modified flag, repaint).
