@@ -270,12 +270,30 @@ bool WriteWithChecksums(std::FILE* stream, const FITSImage* image, int64_t dataS
   return ok;
 }
 
+// Whether the checksum cards the header lacks can go in before END. The cards
+// after END in END's own record are still read as keywords, so a card put in
+// before END must not push one of those that isn't blank out of the header.
+bool RoomForChecksumCards(FITSHeader header) {
+  int32_t index = 0;
+  int32_t missing = FindFITSCard(header, "DATASUM ", &index) ? 0 : 1;
+  index = 0;
+  missing += FindFITSCard(header, "CHECKSUM", &index) ? 0 : 1;
+  int32_t end = 0;
+  if (missing == 0 || !FindFITSCard(header, "END     ", &end)) return true;
+  const int32_t recordEnd = std::min((end / kFITSCardsPerRecord + 1) * kFITSCardsPerRecord, CountFITSCards(header));
+  for (int32_t i = std::max(end + 1, recordEnd - missing); i < recordEnd; ++i)
+    for (int c = 0; c < kFITSCardLength; ++c)
+      if (header[i][c] != ' ') return false;
+  return true;
+}
+
 }  // namespace
 
 bool WriteFITSFile(std::FILE* stream, const FITSImage* image) {
   int64_t dataSize = 0;
   if (!image->data || !FillDataSize(image, &dataSize)) return false;
-  if (HasChecksumCards(image->header)) return WriteWithChecksums(stream, image, dataSize);
+  if (HasChecksumCards(image->header) && RoomForChecksumCards(image->header))
+    return WriteWithChecksums(stream, image, dataSize);
   return WriteFITSHeader(stream, image->header) && WriteSamples(stream, image) &&
          WriteZeros(stream, FillBytes(dataSize));
 }

@@ -8,6 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <system_error>
+
+#include <unistd.h>
 
 #include "app/application.h"
 #include "app/image_window_hooks.h"
@@ -34,7 +38,10 @@ class ProgramEnvironment : public ::testing::Environment {
     EnableTestHarness(true);
     InstallImageWindowHooks();
     Toolkit().applicationCallback = &ApplicationCallback;
-    gPathBeforeStartUp = MakeTestFolder("early") + "/Early.fit";
+    // ctest runs every test as a process of its own, two at a time: each start-up
+    // gets a folder of its own, or one process would remove the other's file.
+    earlyFolder_ = MakeTestFolder(("early-" + std::to_string(getpid())).c_str());
+    gPathBeforeStartUp = earlyFolder_ + "/Early.fit";
     WriteFitsFixture(gPathBeforeStartUp, 16, 0.0, 1.0, 40, 30);
     SendOpenDocument(gPathBeforeStartUp.c_str());
     EXPECT_EQ(FirstImageWindow(), nullptr) << "a path handed over before start-up must wait";
@@ -48,7 +55,12 @@ class ProgramEnvironment : public ::testing::Environment {
     while (Window* window = FirstImageWindow()) DisposeImageWindow(window);
     Pump();
     delete qApp;  // lets the platform's font and display libraries free what they hold
+    std::error_code ignored;
+    std::filesystem::remove_all(earlyFolder_, ignored);
   }
+
+ private:
+  std::string earlyFolder_;
 };
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new ProgramEnvironment);

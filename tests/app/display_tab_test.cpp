@@ -87,7 +87,10 @@ TEST_F(DisplayTabTest, ClosingTheLastWindowEmptiesTheDisplayAndAnalysisPages) {
   EXPECT_NE(ItemText(display, kMaximumEdit), "");
   EXPECT_TRUE(IsItemEnabled(display, kRedraw));
 
-  Choose(1, 3);  // File > Close: the last window
+  // The last window closed as its close box closes it (File > Close chosen
+  // while Camera Control has the focus hides that panel instead).
+  RequestClose(FirstImageWindow());
+  Pump();
   ASSERT_EQ(FirstImageWindow(), nullptr);
   EXPECT_EQ(ItemText(display, kMinimumEdit), "");
   EXPECT_EQ(ItemText(display, kMaximumEdit), "");
@@ -97,7 +100,8 @@ TEST_F(DisplayTabTest, ClosingTheLastWindowEmptiesTheDisplayAndAnalysisPages) {
   ASSERT_NE(OpenPlanes("third", 1), nullptr);
   Window* analysis = ShowTab(5);
   for (int16_t item = kFirstFigure; item <= kLastFigure; item += 2) SetItemText(analysis, item, "12.5");
-  Choose(1, 3);
+  RequestClose(FirstImageWindow());
+  Pump();
   ASSERT_EQ(FirstImageWindow(), nullptr);
   for (int16_t item = kFirstFigure; item <= kLastFigure; item += 2) EXPECT_EQ(ItemText(analysis, item), "") << item;
 }

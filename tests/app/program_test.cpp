@@ -170,6 +170,12 @@ TEST_F(ProgramTest, PageForwardNearTheEndClipsAndMovesThePictureOnlyThatFar) {
 
 TEST_F(ProgramTest, ClosingAsksOnlyAboutUnsavedChanges) {
   const std::string folder = MakeTestFolder("closing");
+  // Closed as by its close box: File > Close would hide Camera Control instead
+  // whenever that panel happens to have the focus.
+  auto close = [](Window* w) {
+    RequestClose(w);
+    Pump();
+  };
   // Cancel keeps the window, its image and its selection.
   Choose(kFile, 1);
   Window* window = CurrentImageWindow();
@@ -177,7 +183,7 @@ TEST_F(ProgramTest, ClosingAsksOnlyAboutUnsavedChanges) {
   ImageObject* selection = NewImageObject(OBJECT_RECTANGLE, 1, 2, 30, 40);
   SetImageWindowSelection(window, selection);
   ScriptAlert(ALERT_ANSWER_CANCEL);
-  Choose(kFile, 3);
+  close(window);
   EXPECT_EQ(FirstImageWindow(), window);
   EXPECT_EQ(GetImageWindowImage(window), image);
   EXPECT_EQ(GetImageWindowRecord(window)->selection, selection);
@@ -192,7 +198,7 @@ TEST_F(ProgramTest, ClosingAsksOnlyAboutUnsavedChanges) {
     ScriptAlert(ALERT_ANSWER_OK);
     ScriptSaveFile(path, 1);
     if (path) ScriptAlert(ALERT_ANSWER_OK);  // the file can't be opened
-    Choose(kFile, 3);
+    close(window);
     EXPECT_EQ(CountPendingScripts(), 0);
     EXPECT_EQ(FirstImageWindow(), window);
     EXPECT_EQ(GetImageWindowImage(window), image);
@@ -203,7 +209,7 @@ TEST_F(ProgramTest, ClosingAsksOnlyAboutUnsavedChanges) {
   // Yes and a file named: saved, then closed.
   ScriptAlert(ALERT_ANSWER_OK);
   ScriptSaveFile((folder + "/kept.fit").c_str(), 1);
-  Choose(kFile, 3);
+  close(window);
   EXPECT_EQ(FirstImageWindow(), nullptr);
   EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"kept.fit"});
   EXPECT_FALSE(IsUsable(kFile, 3)) << "menus show that nothing is open";
@@ -211,7 +217,7 @@ TEST_F(ProgramTest, ClosingAsksOnlyAboutUnsavedChanges) {
   // A clean window (the saved file opened again) closes without a question.
   ASSERT_NE(OpenDocument((folder + "/kept.fit").c_str()), nullptr);
   ClearScripts();
-  Choose(kFile, 3);
+  close(FirstImageWindow());
   EXPECT_EQ(FirstImageWindow(), nullptr);
   EXPECT_EQ(CountUnscriptedQuestions(), 0);
   EXPECT_STREQ(LastAlertText(), "");

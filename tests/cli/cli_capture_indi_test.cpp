@@ -86,7 +86,11 @@ TEST(CliCaptureIndi, AWrongDeviceListsWhatTheServerOffers) {
     EXPECT_EQ(result.status, 4);
     EXPECT_NE(result.err.find("Can't open camera connection!"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("offers the CCDs \"CCD Simulator\""), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("the filter wheels \"Filter Simulator\""), std::string::npos) << result.err;
+    // The CCD simulator may announce a wheel interface of its own, so the
+    // wheel simulator need not be the first wheel named.
+    const std::size_t wheels = result.err.find("the filter wheels ");
+    ASSERT_NE(wheels, std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("\"Filter Simulator\"", wheels), std::string::npos) << result.err;
     if (std::string(device) == kSimulatedWheel) EXPECT_LT(seconds, 10.0) << "waited for the wheel to become a camera";
   }
 }
