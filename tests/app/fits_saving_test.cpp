@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <sys/wait.h>
 
+#include "run_command.h"
 #include "app/document_commands.h"
 #include "app_test_support.h"
 #include "display/window/image_window.h"
@@ -18,6 +19,8 @@
 
 namespace quillet {
 namespace {
+
+using quillet::testing::RunCommand;
 
 constexpr int16_t kFile = 1, kSave = 5;
 constexpr int16_t kOK = 1, kCancel = 2, kClamp = 5;
@@ -120,23 +123,12 @@ TEST_F(FITSSavingTest, AFileWithoutAnImageIsRefusedAsSuch) {
                "tables, random groups or an empty primary array.");
 }
 
-// Runs a command, giving its exit status and output.
-int RunShell(const std::string& command, std::string* output) {
-  std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return -1;
-  char buffer[4096];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output->append(buffer, got);
-  const int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST_F(FITSSavingTest, SaveKeepsTheOtherUnitsOfItsFileAndTheirChecksums) {
   const std::string folder = MakeTestFolder("multi_unit");
   const std::string path = folder + "/m31_0042.fits";
   const std::string packed = folder + "/packed.fits.fz";
   std::string output;
-  ASSERT_EQ(RunShell("/usr/bin/python3 -c \"import sys, numpy as np; from astropy.io import fits\n"
+  ASSERT_EQ(RunCommand("/usr/bin/python3 -c \"import sys, numpy as np; from astropy.io import fits\n"
                      "t = lambda n: fits.BinTableHDU.from_columns([fits.Column(name='x', format='J', array=np.arange(3))], name=n)\n"
                      "sci = fits.ImageHDU(np.arange(48, dtype=np.int16).reshape(6, 8), name='SCI')\n"
                      "fits.HDUList([fits.PrimaryHDU(), t('EVENTS'), sci, t('CAT')]).writeto(sys.argv[1], checksum=True)\n"
@@ -156,7 +148,7 @@ TEST_F(FITSSavingTest, SaveKeepsTheOtherUnitsOfItsFileAndTheirChecksums) {
   output.clear();
   // Every unit listed, the new sample in place and the old ones kept; fitsverify
   // below checks every unit's CHECKSUM and DATASUM.
-  EXPECT_EQ(RunShell("/usr/bin/python3 -c \"import sys, numpy as np; from astropy.io import fits\n"
+  EXPECT_EQ(RunCommand("/usr/bin/python3 -c \"import sys, numpy as np; from astropy.io import fits\n"
                      "u = fits.open(sys.argv[1])\n"
                      "print([(type(h).__name__, h.name) for h in u])\n"
                      "d = u['SCI'].data; print(d[2, 3], int(d.sum()))\" '" + path + "'",
@@ -166,7 +158,7 @@ TEST_F(FITSSavingTest, SaveKeepsTheOtherUnitsOfItsFileAndTheirChecksums) {
   EXPECT_EQ(output, "[('PrimaryHDU', 'PRIMARY'), ('BinTableHDU', 'EVENTS'), ('ImageHDU', 'SCI'), ('BinTableHDU', 'CAT')]\n"
                     "1000 " + std::to_string(47 * 48 / 2 - 19 + 1000) + "\n");
   output.clear();
-  RunShell("fitsverify '" + path + "'", &output);
+  RunCommand("fitsverify '" + path + "'", &output);
   EXPECT_NE(output.find("0 warning(s) and 0 error(s)"), std::string::npos) << output;
   EXPECT_EQ(output.find("checksum"), std::string::npos) << output;
 
@@ -184,7 +176,7 @@ TEST_F(FITSSavingTest, SaveKeepsTheOtherUnitsOfItsFileAndTheirChecksums) {
   EXPECT_EQ(CountPendingScripts(), 0);
   EXPECT_STREQ(GetImageTitle(GetImageWindowImage(compressed)), "unpacked.fits");
   output.clear();
-  RunShell("fitsverify '" + copy + "'", &output);
+  RunCommand("fitsverify '" + copy + "'", &output);
   EXPECT_NE(output.find("0 warning(s) and 0 error(s)"), std::string::npos) << output;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "run_command.h"
 #include "cli_test_support.h"
 #include "image/fits_file.h"
 #include "image/image.h"
@@ -12,14 +13,7 @@
 namespace quillet {
 namespace {
 
-std::string Shell(const std::string& command) {
-  std::string text;
-  std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  char buffer[512];
-  while (pipe && std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
-  if (pipe) pclose(pipe);
-  return text;
-}
+using quillet::testing::CommandOutput;
 
 // The largest difference astropy sees between the compressed file's image and
 // the plain file's, and the compression named in the file.
@@ -30,7 +24,7 @@ std::string AstropyDifference(const std::string& plain, const std::string& packe
       "b = u[1].data.astype(np.float64)\n"
       "print(len(u), u[1].header.get('ZCMPTYPE', fits.open(sys.argv[2], disable_image_compression=True)[1].header['ZCMPTYPE']),"
       " float(np.nanmax(np.abs(a - b))))\n";
-  return Shell("/usr/bin/python3 -c " + Quoted(script) + " " + Quoted(plain) + " " + Quoted(packed));
+  return CommandOutput("/usr/bin/python3 -c " + Quoted(script) + " " + Quoted(plain) + " " + Quoted(packed));
 }
 
 TEST(CliCompressed, ConvertWritesRiceAndGzipFilesThatOthersRead) {
@@ -52,7 +46,7 @@ TEST(CliCompressed, ConvertWritesRiceAndGzipFilesThatOthersRead) {
     Result result = RunCli({"convert", c.input, packed, "--format", c.format});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(AstropyDifference(c.input, packed), c.expected);
-    EXPECT_NE(Shell("fitsverify " + Quoted(packed)).find("0 warning(s) and 0 error(s)"), std::string::npos);
+    EXPECT_NE(CommandOutput("fitsverify " + Quoted(packed)).find("0 warning(s) and 0 error(s)"), std::string::npos);
   }
   // Rice quantizes floating point as fpack does: close, not exact.
   const std::string rice = (Scratch() / "floats-rice.fz").string();
@@ -65,7 +59,7 @@ TEST(CliCompressed, ConvertWritesRiceAndGzipFilesThatOthersRead) {
   EXPECT_EQ(compression, "RICE_1");
   EXPECT_GT(difference, 0.0);
   EXPECT_LT(difference, 0.5);
-  EXPECT_NE(Shell("fitsverify " + Quoted(rice)).find("0 warning(s) and 0 error(s)"), std::string::npos);
+  EXPECT_NE(CommandOutput("fitsverify " + Quoted(rice)).find("0 warning(s) and 0 error(s)"), std::string::npos);
   // And the program opens its own compressed files to the samples it wrote.
   Image* original = OpenFITSImage(integers.c_str());
   Image* reread = OpenFITSImage((Scratch() / "integers-fits-rice.fz").c_str());

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <regex>
 
+#include "run_command.h"
 #include "cli_test_support.h"
 #include "image/fits_file.h"
 #include "image/image.h"
@@ -13,17 +14,9 @@
 namespace quillet {
 namespace {
 
-const fs::path kDemoImage = fs::path(QUILLET_BINARY_DIR) / "DemoImage.fit";
+using quillet::testing::RunCommand;
 
-int RunShell(const std::string& command, std::string* output) {
-  std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return -1;
-  char buffer[4096];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output->append(buffer, got);
-  const int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+const fs::path kDemoImage = fs::path(QUILLET_BINARY_DIR) / "DemoImage.fit";
 
 // Runs a Siril script in the scratch folder, with a configuration of its own.
 std::string RunSiril(const std::vector<std::string>& lines) {
@@ -34,7 +27,7 @@ std::string RunSiril(const std::vector<std::string>& lines) {
   std::string output;
   const std::string home = (Scratch() / "siril-home").string();
   fs::create_directories(home);
-  RunShell("cd " + Quoted(Scratch().string()) + " && HOME=" + Quoted(home) + " XDG_CONFIG_HOME=" + Quoted(home) +
+  RunCommand("cd " + Quoted(Scratch().string()) + " && HOME=" + Quoted(home) + " XDG_CONFIG_HOME=" + Quoted(home) +
           " timeout 120 siril-cli -d " + Quoted(Scratch().string()) + " -s script.ssf",
       &output);
   return output;
@@ -72,7 +65,7 @@ TEST(Siril, OpensEveryKindOfFileTheProgramWrites) {
   fs::create_directories(Scratch());
   fs::copy_file(kDemoImage, Scratch() / "DemoImage.fit", fs::copy_options::overwrite_existing);
   std::string output;
-  ASSERT_EQ(RunShell("cd " + Quoted(Scratch().string()) + " && " + Quoted(QUILLET_CLI) +
+  ASSERT_EQ(RunCommand("cd " + Quoted(Scratch().string()) + " && " + Quoted(QUILLET_CLI) +
                     " capture --camera demo --length 0.2 --count 2 'exposure_%d.fit' </dev/null",
                 &output),
             0)
@@ -123,7 +116,7 @@ TEST(Siril, TheProgramOpensWhatSirilSaves) {
     const fs::path path = Scratch() / name;
     ASSERT_TRUE(fs::exists(path)) << said;
     std::string expected;
-    ASSERT_EQ(RunShell("/usr/bin/python3 -c " +
+    ASSERT_EQ(RunCommand("/usr/bin/python3 -c " +
                       Quoted("import sys, numpy; from astropy.io import fits; d = fits.getdata(sys.argv[1]); "
                              "d = d.reshape((-1,) + d.shape[-2:]); "
                              "print(d.shape[2], d.shape[1], d.shape[0], *[repr(float(numpy.mean(p, dtype=numpy.float64))) for p in d])") +

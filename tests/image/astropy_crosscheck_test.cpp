@@ -16,12 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "run_command.h"
 #include "image/fits_file.h"
 #include "image/fits_image.h"
 #include "image/image.h"
 
 namespace quillet {
 namespace {
+
+using quillet::testing::RunCommand;
 
 namespace fs = std::filesystem;
 
@@ -32,17 +35,6 @@ const fs::path kOracle = fs::path(QUILLET_SOURCE_DIR) / "tests" / "image" / "ast
 // makes the oracle files anew: every process gets a folder of its own.
 const fs::path kDirectory =
     fs::path(QUILLET_BINARY_DIR) / "tests" / "image" / ("astropy-" + std::to_string(getpid()));
-
-// Runs a command and gives its exit status and standard output (with errors).
-int RunCommand(const std::string& command, std::string* output) {
-  std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return -1;
-  char buffer[4096];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output->append(buffer, got);
-  int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 std::vector<float> ReadFloats(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

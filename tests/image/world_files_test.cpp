@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "run_command.h"
 #include "image/fits_file.h"
 #include "image/fits_type_fit.h"
 #include "image/image.h"
@@ -23,20 +24,12 @@
 namespace quillet {
 namespace {
 
+using quillet::testing::RunCommand;
+
 namespace fs = std::filesystem;
 
 constexpr const char* kPython = "/usr/bin/python3";
 const fs::path kOracle = fs::path(QUILLET_SOURCE_DIR) / "tests" / "image" / "world_files_oracle.py";
-
-int RunCommand(const std::string& command, std::string* output) {
-  std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return -1;
-  char buffer[4096];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output->append(buffer, got);
-  int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 std::vector<float> ReadFloats(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
